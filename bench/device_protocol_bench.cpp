@@ -47,14 +47,11 @@ public:
             return;
         }
         m_device = std::move(*device);
-        std::lock_guard io(m_protocol.IoLock());
-        if (m_protocol.Channel1().Open(m_device->CommandPath(), transport::HidAccess::ReadWrite)) {
-            m_protocol.SetOpen(true);
-            m_protocol.SetConnectionMode(1);
-        }
+        if (!m_protocol.Connect(transport::ConnectionMode::Cable, m_device->CommandPath()))
+            return;
     }
     ~CableFixture() {
-        m_protocol.Channel1().Close();
+        m_protocol.Disconnect();
         m_device.reset();
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);

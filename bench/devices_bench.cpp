@@ -24,10 +24,8 @@ std::unique_ptr<devices::CNorvalisUSBDevice> KeyboardSizedDevice() {
         key->SetName("key_" + std::to_string(i));
         key->SetUserData("light_" + std::to_string(i));
     }
-    device->SetLayoutFileName("XML\\DeviceXml\\keyboarddevice.xml");
-    device->SetKeyCount(kKeyboardLights);
-    device->SetLightCount(kKeyboardLights);
-    device->InitDevicePage();
+    device->Configure(
+        devices::DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Keyboard)));
     profiles::LightModeRecord r;
     r.brightness = 4;
     r.speed = 4;

@@ -1,24 +1,18 @@
 #pragma once
 
-// The program's own control classes, registered with the UI library's control
-// factory so layouts can name them. One table, in registration order; a class
-// whose code is not in the program yet has no create function and is left out.
+// The program's own control classes, module by module, registered with the UI
+// library's control factory so layouts can name them.
 
-#include <span>
-#include <string_view>
+#include <vector>
 
 #include "ui/builder.h"
 
 namespace app {
 
-struct ControlClassRow {
-    std::string_view name;
-    ui::CControlFactory::CreateFn create;  // null: not built yet
-};
+std::vector<ui::ControlClass> ProgramControlClasses();
 
-std::span<const ControlClassRow> ControlClassTable();
-
-// Registers every row that has a create function; returns how many.
+// Registers every class of ProgramControlClasses and the menu's; returns how
+// many program classes there are.
 int RegisterControlClasses();
 
 }  // namespace app

@@ -1,6 +1,6 @@
 #include "app/daruvivo_report.h"
 
-#include "app/devicemanager/device_table.h"
+#include "catalog/device_catalog.h"
 
 namespace app {
 
@@ -13,7 +13,7 @@ void PutU32(DaruVivoBlock& block, size_t offset, uint32_t value) {
 
 constexpr size_t kHeaderBytes = 20;
 constexpr size_t kRowBytes = 12;
-static_assert(kHeaderBytes + devicemanager::kDeviceKinds.size() * kRowBytes <= kDaruVivoBlockSize,
+static_assert(kHeaderBytes + catalog::kKindCount * kRowBytes <= kDaruVivoBlockSize,
               "the kind rows must fit the block");
 
 }  // namespace
@@ -24,12 +24,12 @@ DaruVivoBlock BuildDaruVivoBlock() {
     PutU32(block, 4, 3);
     PutU32(block, 8, 0);
     PutU32(block, 12, 2);
-    PutU32(block, 16, static_cast<uint32_t>(devicemanager::kDeviceKinds.size()));
+    PutU32(block, 16, static_cast<uint32_t>(catalog::kKindCount));
     size_t offset = kHeaderBytes;
-    for (const auto& kind : devicemanager::kDeviceKinds) {
-        PutU32(block, offset, static_cast<uint32_t>(kind.vendorId));
-        PutU32(block, offset + 4, static_cast<uint32_t>(kind.productId));
-        PutU32(block, offset + 8, static_cast<uint32_t>(kind.type));
+    for (const catalog::KindRow& kind : catalog::kKinds) {
+        PutU32(block, offset, kind.vendorId);
+        PutU32(block, offset + 4, kind.productId);
+        PutU32(block, offset + 8, catalog::TypeCode(kind.cableType));
         offset += kRowBytes;
     }
     return block;

@@ -1,88 +1,56 @@
 #include "app/main_wnd.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "app/app_messages.h"
+#include "app/control_registry.h"
 #include "app/daruvivo_report.h"
 #include "app/window_geometry.h"
-#include "controls/device_picture.h"
-#include "controls/hand_image_buttons.h"
+#include "app/window_parts.h"
 #include "devices/norvalis_usb_device.h"
 #include "platform/trace.h"
+#include "routing/window_messages.h"
 #include "ui/builder.h"
 #include "ui/controls.h"
 
 namespace app {
 
+using routing::RouteTarget;
+using routing::WindowMessage;
+using routing::WindowTimer;
+
 namespace {
 
 std::atomic<platform::WindowHandle> g_mainWindow{platform::kNoWindow};
 
-constexpr uint32_t kMsgHideUntilActivated = platform::kMsgApp + 0x10;
-
-// Tags the layouts use for the program's own controls. A row with a layout
-// file is a container built from that file; a row without one names a class
-// of later work and creates nothing until that class exists.
-struct ControlTag {
+// Panels the layouts name by a tag of their own and that are built from a
+// layout file of their own.
+struct PanelLayout {
     std::string_view tag;
-    ui::CControlFactory::CreateFn create;
     std::string_view layout;
 };
 
-template <class T>
-std::unique_ptr<ui::CControlUI> MakeControl() {
-    return std::make_unique<T>();
-}
-
-constexpr ControlTag kControlTags[] = {
-    {"CircleProgress", nullptr, {}},
-    {"SelectPanel", &MakeControl<ui::CSelectPanelUI>, {}},
-    {"DeviceKeyButton", &MakeControl<ui::CDeviceKeyButtonUI>, {}},
-    {"HandImgButton", &MakeControl<ui::CHandImgButtonUI>, {}},
-    {"AudioRecord", nullptr, {}},
-    {"HandImgSelectButton", &MakeControl<ui::CHandImgSelectButtonUI>, {}},
-    {"RedioMacroButton", &MakeControl<ui::CRedioMacroButtonUI>, {}},
-    {"ComboEditContainerElement", nullptr, {}},
-    // The device pages: each kind's class takes its row's place when it arrives;
-    // until then the device base serves the page.
-    {"NorvalisMousePadDevice", &MakeControl<devices::CNorvalisUSBDevice>, {}},
-    {"NorvalisDO6533Device", &MakeControl<devices::CNorvalisUSBDevice>, {}},
-    {"NorvalisMouseDevice", &MakeControl<devices::CNorvalisUSBDevice>, {}},
-    {"NorvalisKeyboardDevice", &MakeControl<devices::CNorvalisUSBDevice>, {}},
-    {"DeviceProfile", nullptr, {}},
-    {"LightControl", nullptr, {}},
-    {"MagicControl", nullptr, {}},
-    {"Voice6533Control", nullptr, {}},
-    {"KeySetControl", nullptr, {}},
-    {"ShootControl", nullptr, {}},
-    {"DeviceProfileUI", nullptr, "XML\\CustomControlXML\\DeviceProfile.xml"},
-    {"LightSetControlUI", nullptr, "XML\\CustomControlXML\\LightControl.xml"},
-    {"Voice6533SetControlUI", nullptr, "XML\\CustomControlXML\\Voice6533Control.xml"},
-    {"MagicSetControlUI", nullptr, "XML\\CustomControlXML\\MagicControl.xml"},
-    {"KeySetControlUI", nullptr, "XML\\CustomControlXML\\KeySetControl.xml"},
-    {"MacroSetControlUI", nullptr, "XML\\CustomControlXML\\MacroControl.xml"},
-    {"ShootKeySetControlUI", nullptr, "XML\\CustomControlXML\\ShootControl.xml"},
-    {"VirtualSetControlUI", nullptr, "XML\\CustomControlXML\\VirtualSet.xml"},
-    // The device selector's items.
-    {"DeviceOption", &MakeControl<devicemanager::CDeviceOptionUI>, {}},
-    {"MpDevicePower", &MakeControl<devicemanager::CMpDevicePowerUI>, {}},
+constexpr PanelLayout kPanelLayouts[] = {
+    {"DeviceProfileUI", "XML\\CustomControlXML\\DeviceProfile.xml"},
+    {"LightSetControlUI", "XML\\CustomControlXML\\LightControl.xml"},
+    {"Voice6533SetControlUI", "XML\\CustomControlXML\\Voice6533Control.xml"},
+    {"MagicSetControlUI", "XML\\CustomControlXML\\MagicControl.xml"},
+    {"KeySetControlUI", "XML\\CustomControlXML\\KeySetControl.xml"},
+    {"MacroSetControlUI", "XML\\CustomControlXML\\MacroControl.xml"},
+    {"ShootKeySetControlUI", "XML\\CustomControlXML\\ShootControl.xml"},
+    {"VirtualSetControlUI", "XML\\CustomControlXML\\VirtualSet.xml"},
 };
 
-// The number after `prefix` in `name`, or -1 when the rest is not a decimal number.
-int NumberAfter(std::string_view name, std::string_view prefix) {
-    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
-        return -1;
-    const std::string_view digits = name.substr(prefix.size());
-    if (digits.size() > 9)
-        return -1;
-    int value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
+constexpr uint32_t kFitDelayMs = 100;
+constexpr uint32_t kTrayMenuDelayMs = 10;
+constexpr uint32_t kTopmostMs = 10;
+
+// A handler of a window message that needs neither parameter nor result.
+template <class F>
+routing::MessageHandler Plain(F f) {
+    return [f](uintptr_t, intptr_t, bool&) {
+        f();
+        return intptr_t{0};
+    };
 }
 
 }  // namespace
@@ -91,33 +59,91 @@ platform::WindowHandle MainWindowHandle() {
     return g_mainWindow.load();
 }
 
-CMainWnd::CMainWnd(MainWndEnvironment env) : m_env(env) {
+// What the Parts see of the window.
+class CMainWnd::Context final : public devicemanager::IDeviceManagerHost {
+public:
+    explicit Context(CMainWnd& wnd) : m_wnd(wnd) {}
+
+    devices::CNorvalisUSBDevice* CurrentDevice() const override {
+        return m_wnd.m_devices ? m_wnd.m_devices->CurrentDevice() : nullptr;
+    }
+    ui::CControlUI* FindControl(std::string_view name) const override {
+        return m_wnd.FindControl(name);
+    }
+    ui::CPaintManagerUI& PaintManager() override { return m_wnd.m_pm; }
+    platform::WindowHandle Handle() const override { return m_wnd.m_handle; }
+    platform::MessageLoop* Loop() const override { return m_wnd.m_loop; }
+    intptr_t SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override {
+        return m_wnd.SendMessage(msg, wParam, lParam);
+    }
+    bool PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override {
+        return m_wnd.PostMessage(msg, wParam, lParam);
+    }
+    void SetTimer(WindowTimer timer, uint32_t elapseMs, platform::TimerMode mode) override {
+        m_wnd.SetTimer(routing::TimerId(timer), elapseMs, mode);
+    }
+    void KillTimer(WindowTimer timer) override { m_wnd.KillTimer(routing::TimerId(timer)); }
+    bool StartWorker(size_t slot, std::string name, platform::WorkerThread::Body body) override {
+        return m_wnd.StartWorker(slot, std::move(name), std::move(body));
+    }
+    platform::Event* WorkerStopEvent(size_t slot) override {
+        return m_wnd.m_workers.StopEvent(slot);
+    }
+    void CloseChildWindows() override { m_wnd.CloseChildWindows(); }
+    void CloseMenu() override { m_wnd.CloseMenu(); }
+    const platform::MessageBus* Bus() const override { return m_wnd.m_env.bus; }
+
+    std::unique_ptr<ui::CControlUI> BuildLayout(std::string_view file) override {
+        ui::CDialogBuilder builder;
+        auto built = builder.Create(file, &m_wnd, &m_wnd.m_pm);
+        if (!built) {
+            platform::Trace("MAIN_WND cannot build " + std::string(file) + ": " +
+                            built.error().message);
+            return nullptr;
+        }
+        return std::move(*built);
+    }
+    bool IsWindowActive() const override { return m_wnd.m_windowActive; }
+    void OnDeviceArrived() override { m_wnd.OnActivation(); }
+
+private:
+    CMainWnd& m_wnd;
+};
+
+CMainWnd::CMainWnd(MainWndEnvironment env)
+    : m_env(env), m_context(std::make_unique<Context>(*this)) {
     AddVirtualWnd("mainpage", &m_mainPage);
-    // The window's own map entries, for any sender.
-    OnNotify(ui::notify::kItemActivate, [this](ui::TNotifyUI& msg) {
-        if (msg.pSender != nullptr && msg.pSender->GetName() == "macro_action")
-            OnMacroStepMenu(msg, -1);
-    });
-    OnNotify(ui::notify::kSetFocus, [this](ui::TNotifyUI& msg) {
-        if (msg.pSender != nullptr && msg.pSender->GetName() == "keyset_keyboard_text_edit")
-            SendMessage(kMsgKeyCaptureHook, 1, 0);
-    });
+    m_devices = std::make_unique<devicemanager::DeviceManager>(
+        *m_context, devicemanager::DeviceManagerOptions{env.scanner, env.discoveryThread});
+    m_parts = CreateWindowParts(*m_context);
+    BindShell();
+    m_devices->Bind(m_router);
+    for (const auto& part : m_parts)
+        part->Bind(m_router);
 }
 
 CMainWnd::~CMainWnd() {
-    // Menus and the bus endpoint go before the window they talk to.
-    if (m_menu && m_menu->IsOpen())
-        m_menu->Close(0);
+    TearDown();
+    // Menus go before the window they talk to.
     m_menu.reset();
-    m_endpoint.reset();
-    m_workers.StopAll(m_loop);
-    RemoveDeviceUis();
-    m_tray.DeleteTrayIcon();
     RemoveVirtualWnd("mainpage");
     if (ui::CResourceManager::GetInstance() != nullptr)
         ui::CResourceManager::GetInstance()->SetTextQueryInterface(nullptr);
     platform::WindowHandle expected = m_handle;
     g_mainWindow.compare_exchange_strong(expected, platform::kNoWindow);
+}
+
+void CMainWnd::TearDown() {
+    if (m_tornDown)
+        return;
+    m_tornDown = true;
+    CloseMenu();
+    m_endpoint.reset();
+    m_workers.StopAll(m_loop);
+    for (auto it = m_parts.rbegin(); it != m_parts.rend(); ++it)
+        (*it)->OnWindowDestroy();
+    m_devices->OnWindowDestroy();
+    m_tray.DeleteTrayIcon();
 }
 
 std::string CMainWnd::QueryControlText(std::string_view, std::string_view) {
@@ -129,23 +155,120 @@ bool CMainWnd::StartWorker(size_t slot, std::string name, platform::WorkerThread
 }
 
 std::unique_ptr<ui::CControlUI> CMainWnd::CreateControl(std::string_view tag) {
-    for (const ControlTag& row : kControlTags) {
-        if (!ui::EqualsNoCase(row.tag, tag))
-            continue;
-        if (row.create != nullptr)
-            return row.create();
-        if (row.layout.empty())
-            return nullptr;
-        ui::CDialogBuilder builder;
-        auto built = builder.Create(row.layout, this, &m_pm);
-        if (!built) {
-            platform::Trace("MAIN_WND cannot build " + std::string(tag) + ": " +
-                            built.error().message);
-            return nullptr;
-        }
-        return std::move(*built);
+    static const std::vector<ui::ControlClass> kProgramClasses = ProgramControlClasses();
+    if (std::unique_ptr<ui::CControlUI> control = ui::CreateByTag(kProgramClasses, tag))
+        return control;
+    for (const PanelLayout& row : kPanelLayouts) {
+        if (ui::EqualsNoCase(row.tag, tag))
+            return m_context->BuildLayout(row.layout);
     }
     return nullptr;
+}
+
+// ---- What the window serves itself ----
+
+void CMainWnd::BindShell() {
+    routing::Router& r = m_router;
+    auto route = [&r](RouteTarget target, auto f) {
+        r.Bind(target, [f](const routing::Routed&) { f(); });
+    };
+    route(RouteTarget::Nothing, [] {});
+    route(RouteTarget::CloseButton, [this] {
+        CloseChildWindows();
+        HideMainWindow();
+    });
+    route(RouteTarget::MinimizeButton,
+          [this] { SendMessage(ui::kMsgSysCommand, ui::kScMinimize, 0); });
+    route(RouteTarget::MaximizeButton,
+          [this] { SendMessage(ui::kMsgSysCommand, ui::kScMaximize, 0); });
+    route(RouteTarget::RestoreButton,
+          [this] { SendMessage(ui::kMsgSysCommand, ui::kScRestore, 0); });
+    route(RouteTarget::NoDeviceOk, [this] { HideMainWindow(); });
+    route(RouteTarget::ControlLightStatus, [this] {
+        const uint32_t flag = m_hostLighting == 1 ? 0 : 1;
+        BroadcastHostLighting(flag);
+        SetHostLighting(flag);
+    });
+    route(RouteTarget::ExitMenu, [this] {
+        CloseChildWindows();
+        PostMessage(platform::kMsgClose);
+    });
+
+    r.Bind(WindowMessage::Close, [this](uintptr_t, intptr_t, bool& handled) {
+        if (m_closing) {
+            handled = false;
+            return intptr_t{0};
+        }
+        // Asked to close from outside (the session ends): the program ends.
+        CloseChildWindows();
+        Close(0);
+        return intptr_t{0};
+    });
+    r.Bind(WindowMessage::HideUntilActivated,
+           Plain([this] { Host().Show(ui::ShowState::Hidden, false); }));
+    r.Bind(WindowMessage::Activate, [this](uintptr_t active, intptr_t, bool&) {
+        m_windowActive = active != 0;
+        m_devices->SetWindowActive(m_windowActive);
+        return intptr_t{0};
+    });
+    r.Bind(WindowMessage::MouseHover, Plain([this] {
+               platform::Trace("MAIN_WND mouse hover");
+               m_devices->SetWindowActive(true);
+           }));
+    r.Bind(WindowMessage::MouseLeave, Plain([this] {
+               platform::Trace("MAIN_WND mouse leave");
+               m_devices->SetWindowActive(false);
+           }));
+    r.Bind(WindowMessage::Activation, Plain([this] { OnActivation(); }));
+    r.Bind(WindowMessage::HostLightingControl, [this](uintptr_t w, intptr_t l, bool&) {
+        if (w == 1 && (l == 0 || l == 1))
+            SetHostLighting(static_cast<uint32_t>(l));
+        return intptr_t{0};
+    });
+    r.Bind(WindowMessage::DaruVivoReport, Plain([this] { ReportToDaruVivo(); }));
+    r.Bind(WindowMessage::PowerBroadcast, [this](uintptr_t event, intptr_t, bool&) {
+        OnPowerBroadcast(event);
+        return intptr_t{1};
+    });
+    r.Bind(WindowMessage::ClearSetButtonImage, Plain([this] {
+               if (m_setBtn != nullptr)
+                   m_setBtn->SetForeImage("");
+           }));
+    r.Bind(WindowMessage::SwitchLanguage, [this](uintptr_t index, intptr_t, bool&) {
+        ApplyLanguage(static_cast<int>(index));
+        for (const auto& part : m_parts)
+            part->OnLanguageChanged();
+        return intptr_t{0};
+    });
+    r.Bind(WindowMessage::ShowSettingProgress, Plain([this] {
+               if (ui::CControlUI* progress = FindControl("setting_progress"))
+                   progress->SetVisible(true);
+           }));
+    r.Bind(WindowMessage::DpiChanged, [this](uintptr_t w, intptr_t l, bool&) {
+        OnDpiChanged(static_cast<int>(w & 0xFFFF), reinterpret_cast<const ui::UiRect*>(l));
+        return intptr_t{0};
+    });
+    r.Bind(WindowMessage::TrayIcon, [this](uintptr_t, intptr_t mouseMsg, bool&) {
+        OnTrayIcon(mouseMsg);
+        return intptr_t{0};
+    });
+    r.Bind(WindowMessage::MenuClick, [this](uintptr_t, intptr_t l, bool&) {
+        OnMenuClick(l);
+        return intptr_t{0};
+    });
+    // Awake, OnTimer and the controls' timers take it.
+    r.Bind(WindowMessage::Timer, Plain([] {}));
+    r.Bind(WindowMessage::DisplayChange, Plain([this] {
+               m_displayChanged = true;
+               FitToMonitor();
+           }));
+
+    r.Bind(WindowTimer::FitWindow, [this] {
+        FitToMonitor();
+        m_pm.Invalidate();
+    });
+    r.Bind(WindowTimer::TrayMenu, [this] { OpenTrayMenu(); });
+    r.Bind(WindowTimer::DropTopmost, [this] { SetTopmost(false); });
 }
 
 void CMainWnd::InitWindow() {
@@ -154,7 +277,6 @@ void CMainWnd::InitWindow() {
     resources->SetTextQueryInterface(this);
     if (platform::Status loaded = resources->LoadLanguage("lan_cn.xml"); !loaded)
         platform::Trace("MAIN_WND language: " + loaded.error().message);
-    RegisterForSkinChanges();
     m_closeBtn = FindControl("closebtn");
     m_maxBtn = FindControl("maxbtn");
     m_restoreBtn = FindControl("restorebtn");
@@ -166,10 +288,11 @@ void CMainWnd::InitWindow() {
     m_setBtn = FindControl("setbtn");
     g_mainWindow.store(m_handle);
     SetIcon(kIconId);
-    m_tray.CreateTrayIcon(m_handle, kIconId, kProductWord, kMsgTrayIcon);
+    m_tray.CreateTrayIcon(m_handle, kIconId, std::string(routing::kProductWord),
+                          routing::kMsgTrayIcon);
     if (m_env.bus != nullptr) {
-        auto endpoint =
-            platform::BusEndpoint::Open(*m_env.bus, std::string(kProductWord), *m_loop, m_handle);
+        auto endpoint = platform::BusEndpoint::Open(*m_env.bus, std::string(routing::kProductWord),
+                                                    *m_loop, m_handle);
         if (endpoint)
             m_endpoint = std::move(*endpoint);
         else
@@ -181,81 +304,47 @@ void CMainWnd::InitWindow() {
 
 void CMainWnd::OnWindowInit() {
     BroadcastHostLighting(1);
-    // The device list already holds its copy of the supported-device table.
-    BuildDeviceUis();
     const ui::UiRect monitor = m_env.desktop->MonitorRect(GetWindowRect());
     m_screenSize = {monitor.Width(), monitor.Height()};
     // The window is created visible and shown once it is set up; the hiding
-    // waits until creation has shown it.
-    PostMessage(kMsgHideUntilActivated);
-    StartDiscovery();
-    StartRecorderWatchdog();
-    StartSyncLighting();
-    PrepareAudioFiles();
-    SetTimer(kTimerFitWindow, 100, platform::TimerMode::OneShot);
+    // waits until creation has shown it. Discovery's first pass shows it
+    // again, so the hiding is asked for before the Parts start discovery.
+    PostMessage(routing::kMsgHideUntilActivated);
+    m_devices->OnWindowInit();
+    for (const auto& part : m_parts)
+        part->OnWindowInit();
+    SetTimer(routing::TimerId(WindowTimer::FitWindow), kFitDelayMs, platform::TimerMode::OneShot);
+}
+
+// ---- Routing ----
+
+bool CMainWnd::IsTitleBarControl(std::string_view name, const ui::CControlUI* sender) const {
+    return sender != nullptr && sender == FindControl(name);
 }
 
 void CMainWnd::Notify(ui::TNotifyUI& msg) {
-    const std::string sender = msg.pSender != nullptr ? msg.pSender->GetName() : std::string();
     if (msg.sType != ui::notify::kTimer) {
         platform::Trace(msg.sType);
-        platform::Trace(sender);
+        platform::Trace(msg.pSender != nullptr ? msg.pSender->GetName() : std::string());
     }
-    m_lastRoute = {};
+    const auto titleBar = [this](std::string_view name, const ui::CControlUI* sender) {
+        return IsTitleBarControl(name, sender);
+    };
     if (msg.sType == ui::notify::kWindowInit) {
         OnWindowInit();
     } else if (msg.sType == ui::notify::kWindowSize) {
         if (ui::CControlUI* root = FindControl("root"))
             root->NeedUpdate();
     } else if (msg.sType == ui::notify::kClick) {
-        OnClick(msg);
-    } else if (msg.sType == "click_select_end") {
-        // The keyboard's picture needs nothing at the end of a selection.
-        if (sender == "mouse_device_key_light")
-            OnMouseSelectionEnd(msg, -1);
-    } else if (msg.sType == "click_wpremove" || msg.sType == "click_wpedit") {
+        m_router.Route(routing::ClickRoutes(), msg, titleBar);
+    } else if (msg.sType == routing::kNotifyWallpaperRemove ||
+               msg.sType == routing::kNotifyWallpaperEdit) {
         return;
     } else {
-        Route(NotifyRoutes(), msg);
+        m_router.Route(routing::NotifyRoutes(), msg, titleBar);
     }
     WindowImplBase::Notify(msg);
 }
-
-bool CMainWnd::Route(std::span<const NotifyRoute> routes, ui::TNotifyUI& msg) {
-    if (msg.pSender == nullptr)
-        return false;
-    const std::string& name = msg.pSender->GetName();
-    for (const NotifyRoute& route : routes) {
-        if (route.type != msg.sType)
-            continue;
-        int number = -1;
-        switch (route.match) {
-            case SenderMatch::Exact:
-                if (name != route.sender)
-                    continue;
-                break;
-            case SenderMatch::Numbered:
-                number = NumberAfter(name, route.sender);
-                if (number < 0)
-                    continue;
-                break;
-            case SenderMatch::TitleBar:
-                if (name != route.sender || msg.pSender != FindControl(route.sender))
-                    continue;
-                break;
-        }
-        m_lastRoute = route.handlerName;
-        (this->*route.handler)(msg, number);
-        return true;
-    }
-    return false;
-}
-
-void CMainWnd::OnClick(ui::TNotifyUI& msg) {
-    Route(ClickRoutes(), msg);
-}
-
-// Window messages.
 
 intptr_t CMainWnd::HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     const intptr_t result = ui::WindowImplBase::HandleMessage(msg, wParam, lParam);
@@ -267,134 +356,9 @@ intptr_t CMainWnd::HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam
 
 intptr_t CMainWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam,
                                        bool& handled) {
-    handled = true;
-    const RegisteredMessages& registered = Messages();
-    if (msg == platform::kMsgClose && !m_closing) {
-        // Asked to close from outside (the session ends): the program ends.
-        CloseChildWindows();
-        Close(0);
-        return 0;
-    }
-    if (msg == kMsgHideUntilActivated) {
-        Host().Show(ui::ShowState::Hidden, false);
-        return 0;
-    }
-    if (msg == platform::kMsgActivate) {
-        m_windowActive = wParam != 0;
-        TellDevicesWindowActive(m_windowActive);
-        handled = false;
-        return 0;
-    }
-    if (msg == kMsgMouseHover || msg == kMsgMouseLeave) {
-        platform::Trace(msg == kMsgMouseHover ? "MAIN_WND mouse hover" : "MAIN_WND mouse leave");
-        TellDevicesWindowActive(msg == kMsgMouseHover);
-        handled = false;
-        return 0;
-    }
-    if (msg != 0 && msg == registered.activation.load()) {
-        OnActivation();
-        return 0;
-    }
-    if (msg != 0 && msg == registered.guid[0].load()) {
-        ForwardToSettingsWindow(msg, wParam, lParam);
-        return 0;
-    }
-    if (msg != 0 && msg == registered.guid[2].load()) {
-        if (wParam == 1 && (lParam == 0 || lParam == 1))
-            SetHostLighting(static_cast<uint32_t>(lParam));
-        return 0;
-    }
-    if (msg != 0 && msg == registered.guid[3].load()) {
-        ReportToDaruVivo();
-        return 0;
-    }
-    if (msg == kMsgPowerBroadcast) {
-        OnPowerBroadcast(wParam);
-        return 1;
-    }
-    return OnAwakeMessage(msg, wParam, lParam, handled);
-}
-
-intptr_t CMainWnd::OnAwakeMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam, bool& handled) {
-    switch (msg) {
-        case kMsgDeviceAttach:
-        case kMsgDeviceDetach:
-        case kMsgOpenSettingsCentred:
-        case kMsgClearSetButtonImage:
-        case kMsgShowSelectorItem:
-        case kMsgSwitchLanguage:
-        case kMsgShowSettingProgress:
-        case kMsgKeyCaptureHook:
-        case ui::kMsgDpiChanged:
-        case kMsgTrayIcon:
-        case ui::kMsgMenuClick:
-        case platform::kMsgTimer:
-        case platform::kMsgCopyData:
-        case kMsgDisplayChange:
-            break;
-        default:
-            handled = false;
-            return 0;
-    }
-    if (!m_awake) {
-        // The system is going to sleep: nothing of this is acted on.
-        handled = true;
-        return 0;
-    }
-    handled = true;
-    switch (msg) {
-        case kMsgDeviceAttach:
-            OnDeviceAttach(wParam, lParam);
-            return 0;
-        case kMsgDeviceDetach:
-            OnDeviceDetach(wParam, lParam);
-            return 0;
-        case kMsgOpenSettingsCentred:
-            OpenSettingsWindow(true);
-            return 0;
-        case kMsgClearSetButtonImage:
-            if (m_setBtn != nullptr)
-                m_setBtn->SetForeImage("");
-            return 0;
-        case kMsgShowSelectorItem:
-            OnSelectorItem(wParam, lParam);
-            return 0;
-        case kMsgSwitchLanguage:
-            ApplyLanguage(static_cast<int>(wParam));
-            RefreshDeviceTexts();
-            return 0;
-        case kMsgShowSettingProgress:
-            if (ui::CControlUI* progress = FindControl("setting_progress"))
-                progress->SetVisible(true);
-            return 0;
-        case kMsgKeyCaptureHook:
-            if (wParam == 0 || wParam == 1)
-                SetKeyCaptureHook(wParam == 1);
-            return 0;
-        case ui::kMsgDpiChanged:
-            OnDpiChanged(static_cast<int>(wParam & 0xFFFF),
-                         reinterpret_cast<const ui::UiRect*>(lParam));
-            return 0;
-        case kMsgTrayIcon:
-            OnTrayIcon(lParam);
-            return 0;
-        case ui::kMsgMenuClick:
-            if (lParam != 0)
-                OnMenuCommand(*reinterpret_cast<const ui::MenuCommand*>(lParam));
-            return 0;
-        case platform::kMsgTimer:
-            handled = false;  // OnTimer and the controls' timers
-            return 0;
-        case platform::kMsgCopyData:
-            return OnCopyData(reinterpret_cast<const platform::CopyDataBlock*>(lParam));
-        case kMsgDisplayChange:
-            m_displayChanged = true;
-            FitToMonitor();
-            return 0;
-        default:
-            handled = false;
-            return 0;
-    }
+    handled = false;
+    const std::optional<intptr_t> result = m_router.Dispatch(msg, wParam, lParam, m_awake, handled);
+    return result.value_or(0);
 }
 
 intptr_t CMainWnd::OnClose(bool& handled) {
@@ -406,12 +370,7 @@ intptr_t CMainWnd::OnDestroy(bool& handled) {
     platform::Trace("MAIN_WND destroy");
     if (IsWindow())
         Host().Show(ui::ShowState::Hidden, false);
-    if (m_menu && m_menu->IsOpen())
-        m_menu->Close(0);
-    m_endpoint.reset();
-    m_workers.StopAll(m_loop);
-    RemoveDeviceUis();
-    m_tray.DeleteTrayIcon();
+    TearDown();
     if (m_loop != nullptr)
         m_loop->Quit(0);
     handled = true;
@@ -423,92 +382,26 @@ void CMainWnd::OnFinalMessage() {
 }
 
 intptr_t CMainWnd::OnTimer(uintptr_t id, bool& handled) {
-    handled = true;
-    switch (id) {
-        case kTimerFitWindow:
-            FitToMonitor();
-            m_pm.Invalidate();
-            ConnectAudioRecorder();
-            return 0;
-        case kTimerTrayMenu:
-            OpenTrayMenu();
-            return 0;
-        case kTimerProfileSwitch:
-            SwitchToChosenProfile();
-            return 0;
-        case kTimerGameLighting:
-            RestoreGameLighting();
-            return 0;
-        case kTimerAudioQueues:
-            if (m_audioDataPending && m_pm.NowMs() - m_audioDataMs > 500) {
-                DropAudioQueues();
-                m_audioDataPending = false;
-                KillTimer(kTimerAudioQueues);
-            }
-            return 0;
-        case kTimerDropTopmost:
-            SetTopmost(false);
-            return 0;
-        case kTimerCheckLink:
-            OnCheckLinkTimer();
-            return 0;
-        default:
-            handled = false;
-            return 0;
-    }
+    handled = m_router.Fire(id);
+    return 0;
 }
 
-intptr_t CMainWnd::OnCopyData(const platform::CopyDataBlock* block) {
-    if (block == nullptr || (block->cbData > 0 && block->lpData == nullptr))
-        return 0;
-    // A block larger than its buffer is refused whole: half a spectrum is no spectrum.
-    auto take = [block](auto& buffer, const char* what) {
-        const size_t capacity = sizeof(buffer);
-        if (block->cbData > capacity) {
-            platform::TraceF("MAIN_WND refused %s block of %u bytes (at most %zu)", what,
-                             block->cbData, capacity);
-            return false;
-        }
-        buffer.fill(0);
-        std::memcpy(buffer.data(), block->lpData, block->cbData);
-        return true;
-    };
-    switch (block->dwData) {
-        case kCopyDataSpectrum:
-            if (!take(m_spectrum, "spectrum"))
-                return 0;
-            NoteAudioData();
-            ProcessSpectrum();
-            return 1;
-        case kCopyDataBands:
-            if (!take(m_bands, "band"))
-                return 0;
-            NoteAudioData();
-            HandBandsToKeyboard();
-            return 1;
-        default:
-            return 0;
-    }
-}
+// ---- The window's own handling ----
 
-void CMainWnd::NoteAudioData() {
-    // The queue timer runs only while audio data flows, so an idle window is
-    // not woken ten times a second for nothing.
-    if (!m_audioDataPending)
-        SetTimer(kTimerAudioQueues, 100, platform::TimerMode::Repeating);
-    m_audioDataPending = true;
-    m_audioDataMs = m_pm.NowMs();
+void CMainWnd::TellDevicesWindowShown(bool shown) {
+    if (m_devices)
+        m_devices->SetWindowShown(shown);
 }
 
 void CMainWnd::OnPowerBroadcast(uintptr_t event) {
-    if (event == kPowerResumeAutomatic) {
+    if (event == routing::kPowerResumeAutomatic) {
         platform::Trace("MAIN_WND resume");
         m_awake = true;
-        TellDevicesHostLighting(m_hostLighting);
-    } else if (event == kPowerSuspend) {
+        m_devices->SetHostLighting(m_hostLighting != 0);
+    } else if (event == routing::kPowerSuspend) {
         platform::Trace("MAIN_WND suspend");
         m_awake = false;
-        TellDevicesHostLighting(0);
+        m_devices->SetHostLighting(false);
     }
 }
 
@@ -534,13 +427,13 @@ void CMainWnd::OnTrayIcon(intptr_t mouseMsg) {
             m_pm.Invalidate();
         }
     } else if (mouseMsg == ui::kMsgRButtonUp) {
-        SetTimer(kTimerTrayMenu, 10, platform::TimerMode::OneShot);
+        SetTimer(routing::TimerId(WindowTimer::TrayMenu), kTrayMenuDelayMs,
+                 platform::TimerMode::OneShot);
     }
 }
 
 void CMainWnd::OpenTrayMenu() {
-    if (m_menu && m_menu->IsOpen())
-        m_menu->Close(0);
+    CloseMenu();
     m_menu = std::make_unique<ui::CMenuWnd>();
     const IDesktopInfo& desktop = *m_env.desktop;
     const ui::UiPoint cursor = desktop.CursorPos();
@@ -553,23 +446,23 @@ void CMainWnd::OpenTrayMenu() {
     }
 }
 
-void CMainWnd::OnMenuCommand(const ui::MenuCommand& cmd) {
-    if (cmd.name == "exit") {
-        CloseChildWindows();
-        PostMessage(platform::kMsgClose);
-    } else if (cmd.name == "about_menu") {
-        OpenAboutWindow();
-    } else if (cmd.name == "setwnd_menu") {
-        OpenSettingsWindow(true);
-    } else {
-        OnMacroMenuItem(cmd);
-    }
+void CMainWnd::CloseMenu() {
+    if (m_menu && m_menu->IsOpen())
+        m_menu->Close(0);
+}
+
+void CMainWnd::OnMenuClick(intptr_t lParam) {
+    if (lParam == 0)
+        return;
+    const auto& command = *reinterpret_cast<const ui::MenuCommand*>(lParam);
+    if (!m_router.RouteMenu(command))
+        platform::Trace("MAIN_WND menu item " + command.name + " is nobody's");
 }
 
 void CMainWnd::OnActivation() {
     platform::Trace("MAIN_WND activation");
     ShowNoDeviceNotice();
-    ClearDevicesPowerPause();
+    m_devices->ClearPowerStatusPause();
     SendMessage(ui::kMsgSysCommand, ui::kScRestore, 0);
     RaiseBriefly();
 }
@@ -578,12 +471,12 @@ void CMainWnd::RaiseBriefly() {
     // On top for a moment, so the window comes to the front without staying there.
     SetTopmost(true);
     Host().Activate();
-    SetTimer(kTimerDropTopmost, 10, platform::TimerMode::OneShot);
+    SetTimer(routing::TimerId(WindowTimer::DropTopmost), kTopmostMs, platform::TimerMode::OneShot);
 }
 
 void CMainWnd::ShowNoDeviceNotice() {
     if (ui::CControlUI* notice = FindControl("No_device_Link"))
-        notice->SetVisible(!AnySelectorItemVisible());
+        notice->SetVisible(!m_devices->AnyItemVisible());
 }
 
 void CMainWnd::CloseChildWindows() {
@@ -618,11 +511,11 @@ void CMainWnd::SetHostLighting(uint32_t flag) {
     m_hostLighting = flag;
     if (ui::CControlUI* status = FindControl("control_light_status"))
         status->SetText(flag == 1 ? kTextHostLightingOn : kTextHostLightingOff);
-    TellDevicesHostLighting(flag);
+    m_devices->SetHostLighting(flag != 0);
 }
 
 void CMainWnd::BroadcastHostLighting(uint32_t flag) const {
-    const uint32_t msg = Messages().guid[1].load();
+    const uint32_t msg = routing::Messages().guid[1].load();
     if (m_env.bus != nullptr && msg != 0)
         m_env.bus->Broadcast(msg, 1, static_cast<intptr_t>(flag));
 }
@@ -658,7 +551,7 @@ void CMainWnd::ApplyLanguage(int index) {
     m_pm.Invalidate();
     for (size_t slot : {0, 1, 3}) {
         if (m_childWindows[slot] != nullptr && m_childWindows[slot]->IsWindow())
-            m_childWindows[slot]->SendMessage(kMsgSwitchLanguage, 0, 0);
+            m_childWindows[slot]->SendMessage(routing::kMsgSwitchLanguage, 0, 0);
     }
     if (ui::CControlUI* root = FindControl("root"))
         root->NeedUpdate();
@@ -682,56 +575,6 @@ void CMainWnd::RebuildFonts(std::string_view face) {
     m_pm.SetDefaultFont(face, 14, false, false, false, true);
     for (const FontRow& row : kFonts)
         m_pm.AddFont(row.id, face, row.size, row.bold, row.underline, false, true);
-}
-
-// Handlers that act now.
-
-void CMainWnd::OnNothing(ui::TNotifyUI&, int) {}
-
-void CMainWnd::OnCloseButton(ui::TNotifyUI&, int) {
-    CloseChildWindows();
-    HideMainWindow();
-}
-
-void CMainWnd::OnMinimizeButton(ui::TNotifyUI&, int) {
-    SendMessage(ui::kMsgSysCommand, ui::kScMinimize, 0);
-}
-
-void CMainWnd::OnMaximizeButton(ui::TNotifyUI&, int) {
-    SendMessage(ui::kMsgSysCommand, ui::kScMaximize, 0);
-}
-
-void CMainWnd::OnRestoreButton(ui::TNotifyUI&, int) {
-    SendMessage(ui::kMsgSysCommand, ui::kScRestore, 0);
-}
-
-void CMainWnd::OnNoDeviceOk(ui::TNotifyUI&, int) {
-    HideMainWindow();
-}
-
-void CMainWnd::OnControlLightStatus(ui::TNotifyUI&, int) {
-    const uint32_t flag = m_hostLighting == 1 ? 0 : 1;
-    BroadcastHostLighting(flag);
-    SetHostLighting(flag);
-}
-
-void CMainWnd::OnColourLabelSlider(ui::TNotifyUI& msg, int) {
-    auto* slider = dynamic_cast<ui::CProgressUI*>(msg.pSender);
-    if (slider == nullptr)
-        return;
-    const std::string& name = slider->GetName();
-    const char channel = name.empty() ? '?' : name[0];
-    const std::string label = std::string(1, channel) + "_light_label";
-    if (ui::CControlUI* text = FindControl(label))
-        text->SetText(std::string(1, channel) + " " + std::to_string(slider->GetValue()));
-}
-
-void CMainWnd::OnProfileComboItem(ui::TNotifyUI&, int) {
-    SetTimer(kTimerProfileSwitch, 400, platform::TimerMode::OneShot);
-}
-
-void CMainWnd::OnKeyCaptureEditLeft(ui::TNotifyUI&, int) {
-    SendMessage(kMsgKeyCaptureHook, 0, 0);
 }
 
 }  // namespace app

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/app_messages.h"
 #include "app/control_registry.h"
 #include "app/language_settings.h"
 #include "app/main_wnd.h"
@@ -16,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "platform/trace.h"
+#include "routing/window_messages.h"
 #include "ui/menu.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
@@ -73,10 +73,9 @@ void RunFirstInstance(const StartupOptions& options, IUiBackend& backend,
 
     platform::Trace("startup: controls");
     RegisterControlClasses();
-    ui::CMenuWnd::RegisterControls();
 
     platform::Trace("startup: messages");
-    RegisterGuidMessages();
+    routing::RegisterGuidMessages();
 
     platform::MessageLoop loop;
     ui::CPaintManagerUI::SetMessageLoop(&loop);
@@ -93,8 +92,8 @@ void RunFirstInstance(const StartupOptions& options, IUiBackend& backend,
     {
         platform::Trace("startup: main window");
         auto window = std::make_unique<CMainWnd>(env);
-        if (window->Create(nullptr, kProductWord, kMainWindowStyle, 0, 0, 0, kMainWindowWidth,
-                           kMainWindowHeight)) {
+        if (window->Create(nullptr, routing::kProductWord, kMainWindowStyle, 0, 0, 0,
+                           kMainWindowWidth, kMainWindowHeight)) {
             window->CenterWindow();
             ShutdownSignals signals(loop, window->GetHWND());
             SleepWatcher sleep(loop, window->GetHWND());
@@ -135,7 +134,7 @@ int QuillonMain(const StartupOptions& options) {
     PrivateFonts fonts(platform::ProgramFolder(), backend->Fonts());
     fonts.Load();
 
-    if (!RegisterActivationMessage()) {
+    if (!routing::RegisterActivationMessage()) {
         fonts.Unload();
         platform::Trace("teardown: fonts");
         return 0;
@@ -155,7 +154,7 @@ int QuillonMain(const StartupOptions& options) {
             // Another copy runs: it comes to the front, this one ends.
             platform::Trace("another instance runs; asking it to show its window");
             if (bus)
-                bus->Broadcast(Messages().activation.load(), 0, 1);
+                bus->Broadcast(routing::Messages().activation.load(), 0, 1);
             fonts.Unload();
             platform::Trace("teardown: fonts");
             return 0;

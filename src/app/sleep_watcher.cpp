@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <ctime>
 
-#include "app/app_messages.h"
 #include "platform/trace.h"
+#include "routing/window_messages.h"
 
 #if QUILLON_HAVE_SDBUS
 #include <systemd/sd-bus.h>
@@ -17,11 +17,11 @@
 namespace app {
 
 uintptr_t SleepWatcher::PowerEventFor(bool start) {
-    return start ? kPowerSuspend : kPowerResumeAutomatic;
+    return start ? routing::kPowerSuspend : routing::kPowerResumeAutomatic;
 }
 
 void SleepWatcher::Deliver(bool start) {
-    m_loop.Post(m_window, kMsgPowerBroadcast, PowerEventFor(start), 0);
+    m_loop.Post(m_window, routing::kMsgPowerBroadcast, PowerEventFor(start), 0);
 }
 
 SleepWatcher::SleepWatcher(platform::MessageLoop& loop, platform::WindowHandle window)

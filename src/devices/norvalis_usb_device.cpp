@@ -61,8 +61,8 @@ CNorvalisUSBDevice::~CNorvalisUSBDevice() {
     // Device classes stop their threads in their own destructors, while their
     // overrides still exist; this is the base's own safety net.
     StopLightThread();
-    for (int slot = 0; slot < 2; ++slot)
-        CloseEventCollection(slot == 0 ? 0 : 9);
+    CloseEventCollection(EventSlot::Cable);
+    CloseEventCollection(EventSlot::Receiver);
     platform::MessageLoop* loop = m_loop.load();
     if (loop != nullptr && m_loopHandle.load() != platform::kNoWindow)
         loop->Unregister(m_loopHandle.load());
@@ -126,6 +126,39 @@ ui::CDeviceKeyButtonUI* CNorvalisUSBDevice::GetLightButton(int index) const {
 
 // ---- Configuration
 
+DevicePageSetup DevicePageSetup::ForKind(const catalog::KindRow& row) {
+    DevicePageSetup setup;
+    setup.kind = row.kind;
+    setup.layoutFile = row.pageLayout;
+    setup.keyCount = row.keyCount;
+    setup.lightCount = row.lightCount;
+    setup.wireless = row.wireless;
+    setup.fourth = row.fourth;
+    setup.folderName = row.folderName;
+    setup.optionValue = row.optionValue;
+    setup.lightConfiguration = row.lightConfiguration;
+    setup.eventRefreshDelayMs = row.eventRefreshDelayMs;
+    return setup;
+}
+
+void CNorvalisUSBDevice::Configure(const DevicePageSetup& setup) {
+    m_kind = setup.kind;
+    m_layoutFile = setup.layoutFile;
+    m_mainWindow = setup.mainWindow;
+    SetKeyCount(setup.keyCount);
+    SetLightCount(setup.lightCount);
+    m_selectorIndex = static_cast<int>(catalog::KindIndex(setup.kind));
+    SetWirelessCapable(setup.wireless);
+    m_profileName.clear();
+    m_deviceFolder = setup.folderName;
+    SetPowerItem(setup.powerItem);
+    SetIdentity(setup.identity);
+    SetOptionValue(setup.optionValue);
+    m_lightConfig = setup.lightConfiguration;
+    m_refreshDelayMs = setup.eventRefreshDelayMs;
+    InitDevicePage();
+}
+
 void CNorvalisUSBDevice::SetKeyCount(int count) {
     m_keyButtons.assign(static_cast<size_t>(ClampCount(count)), nullptr);
 }
@@ -153,10 +186,9 @@ void CNorvalisUSBDevice::SetPowerItem(ui::CControlUI* item) {
         power->SetWirelessCapable(IsWirelessCapable());
 }
 
-void CNorvalisUSBDevice::SetIdentity(const devicemanager::DeviceEntry& entry) {
+void CNorvalisUSBDevice::SetIdentity(const catalog::DeviceEntry& entry) {
     m_identity = entry;
-    m_typeCode.store(entry.type);
-    m_subCode = entry.role;
+    m_deviceType.store(entry.type);
 }
 
 void CNorvalisUSBDevice::SetPowerStatusPaused(bool on) {
@@ -167,7 +199,7 @@ void CNorvalisUSBDevice::SetPowerStatusPaused(bool on) {
 
 void CNorvalisUSBDevice::SetHostLighting(bool on) {
     m_hostLighting.store(on);
-    if (on && GetTypeCode() == devicemanager::kKeyboardCable) {
+    if (on && GetDeviceType() == catalog::DeviceType::KeyboardCable) {
         const int rc = m_command.EnableHostLighting();
         if (rc != 1)
             platform::TraceF("device: host lighting not confirmed by the keyboard (%d)", rc);
@@ -216,9 +248,9 @@ void CNorvalisUSBDevice::SetAudioLight(const profiles::AudioLightRecord& record)
         m_lightingPanel->SetAudioLightInfo(record);
 }
 
-profiles::AudioLightRecord CNorvalisUSBDevice::GetAudioLight(int flag) {
+profiles::AudioLightRecord CNorvalisUSBDevice::GetAudioLight(ButtonColour colour) {
     if (m_lightingPanel != nullptr)
-        m_audioLight = m_lightingPanel->GetAudioLightInfo(flag);
+        m_audioLight = m_lightingPanel->GetAudioLightInfo(colour == ButtonColour::Take);
     return m_audioLight;
 }
 
@@ -274,9 +306,9 @@ void CNorvalisUSBDevice::SetLightMap(const std::map<int, int>& map) {
     m_lightMap = map;
 }
 
-void CNorvalisUSBDevice::DecayLight(int index, int kind) {
+void CNorvalisUSBDevice::DecayLight(int index, int mode) {
     if (index >= 0)
-        m_preview.DecayLight(static_cast<size_t>(index), kind);
+        m_preview.DecayLight(static_cast<size_t>(index), mode);
 }
 
 void CNorvalisUSBDevice::MarkPressedLights() {
@@ -307,29 +339,41 @@ ui::CTabLayoutUI* CNorvalisUSBDevice::KeyFunctionSwitch() {
     return m_keyFunctionSwitch;
 }
 
-void CNorvalisUSBDevice::SetFunctionPage(int type) {
-    m_functionPage = type;
+void CNorvalisUSBDevice::SetFunctionPage(FunctionPage page) {
+    m_functionPage = page;
     ui::CTabLayoutUI* function = FunctionSwitch();
     ui::CTabLayoutUI* keyFunction = KeyFunctionSwitch();
     if (function == nullptr || keyFunction == nullptr)
         return;
-    const int device = GetTypeCode();
-    if (type == 3 || type == 8) {
-        function->SelectItem(1);
-    } else if (type == 5) {
-        function->SelectItem(2);
-    } else if (type == 4 && (device == 1 || device == 2)) {
-        function->SelectItem(3);
-    } else {
-        function->SelectItem(0);
-        int keyPage = 0;
-        if (type == 2 || type == 6) {
-            keyPage = 1;
-        } else if (type == 4 || type == 7) {
-            keyPage = 2;
-        }
-        keyFunction->SelectItem(keyPage);
+    // The system page has a panel of its own on the keyboard and mouse by
+    // cable; elsewhere it shares the key panel's third page.
+    const catalog::DeviceType device = GetDeviceType();
+    const bool ownSystemPanel =
+        device == catalog::DeviceType::KeyboardCable || device == catalog::DeviceType::MouseCable;
+    switch (page) {
+        case FunctionPage::Macros:
+        case FunctionPage::Surround:
+            function->SelectItem(1);
+            return;
+        case FunctionPage::Cursor:
+            function->SelectItem(2);
+            return;
+        case FunctionPage::System:
+            if (ownSystemPanel) {
+                function->SelectItem(3);
+                return;
+            }
+            break;
+        default:
+            break;
     }
+    function->SelectItem(0);
+    int keyPage = 0;
+    if (page == FunctionPage::Keys || page == FunctionPage::Voice)
+        keyPage = 1;
+    else if (page == FunctionPage::System || page == FunctionPage::Magic)
+        keyPage = 2;
+    keyFunction->SelectItem(keyPage);
 }
 
 // ---- Folders
@@ -438,18 +482,17 @@ void CNorvalisUSBDevice::LightThreadBody(platform::Event& stop, int64_t firstTic
 
 // ---- Event threads
 
-CNorvalisUSBDevice::EventSlot CNorvalisUSBDevice::SlotOfKind(int kind) {
-    return kind == devicemanager::kMouseReceiver || kind == devicemanager::kKeyboardReceiver
-               ? EventSlot::Receiver
-               : EventSlot::Cable;
+CNorvalisUSBDevice::EventSlot CNorvalisUSBDevice::SlotOfType(catalog::DeviceType type) {
+    return catalog::IsReceiverType(type) ? EventSlot::Receiver : EventSlot::Cable;
 }
 
 transport::CHidChannel& CNorvalisUSBDevice::EventChannelOf(EventSlot slot) {
-    return slot == EventSlot::Receiver ? m_event.Channel2() : m_event.Channel1();
+    return m_event.ChannelOf(slot == EventSlot::Receiver ? transport::ConnectionMode::Receiver
+                                                         : transport::ConnectionMode::Cable);
 }
 
-bool CNorvalisUSBDevice::IsEventCollectionOpen(int kind) const {
-    return m_eventChannels[static_cast<size_t>(SlotOfKind(kind))].open.load();
+bool CNorvalisUSBDevice::IsEventCollectionOpen(EventSlot slot) const {
+    return m_eventChannels[static_cast<size_t>(slot)].open.load();
 }
 
 bool CNorvalisUSBDevice::EnsureLoopTarget() {
@@ -463,10 +506,9 @@ bool CNorvalisUSBDevice::EnsureLoopTarget() {
     return m_loopHandle.load() != platform::kNoWindow;
 }
 
-bool CNorvalisUSBDevice::OpenEventCollection(std::string_view path, int kind) {
-    const EventSlot slot = SlotOfKind(kind);
+bool CNorvalisUSBDevice::OpenEventCollection(std::string_view path, EventSlot slot) {
     EventChannel& channel = m_eventChannels[static_cast<size_t>(slot)];
-    CloseEventCollection(kind);
+    CloseEventCollection(slot);
     EnsureLoopTarget();
     bool opened = false;
     {
@@ -481,8 +523,7 @@ bool CNorvalisUSBDevice::OpenEventCollection(std::string_view path, int kind) {
     return opened;
 }
 
-void CNorvalisUSBDevice::CloseEventCollection(int kind) {
-    const EventSlot slot = SlotOfKind(kind);
+void CNorvalisUSBDevice::CloseEventCollection(EventSlot slot) {
     EventChannel& channel = m_eventChannels[static_cast<size_t>(slot)];
     if (!channel.thread.Running() && !channel.open.load())
         return;
@@ -536,18 +577,6 @@ void CNorvalisUSBDevice::OnEventUsage(uint16_t usage, EventSlot) {
     }
 }
 
-uint32_t CNorvalisUSBDevice::RefreshDelayMs() const {
-    switch (GetTypeCode()) {
-        case devicemanager::kKeyboardCable:
-        case devicemanager::kKeyboardReceiver:
-        case devicemanager::kMouseCable:
-        case devicemanager::kMouseReceiver:
-            return 50;
-        default:
-            return 500;
-    }
-}
-
 void CNorvalisUSBDevice::RequestRefresh(uint32_t delayMs) {
     platform::MessageLoop* loop = m_loop.load();
     const platform::WindowHandle handle = m_loopHandle.load();
@@ -556,9 +585,9 @@ void CNorvalisUSBDevice::RequestRefresh(uint32_t delayMs) {
 }
 
 intptr_t CNorvalisUSBDevice::HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t) {
-    if (msg == kMsgStartRefreshTimer && m_selectorItem != nullptr) {
-        m_selectorItem->KillTimer(kRefreshTimer);
-        m_selectorItem->SetTimer(kRefreshTimer, static_cast<uint32_t>(wParam));
+    if (msg == kMsgStartRefreshTimer) {
+        if (auto* item = dynamic_cast<ISelectorItem*>(m_selectorItem))
+            item->RefreshSoon(static_cast<uint32_t>(wParam));
         return 1;
     }
     return 0;
@@ -575,17 +604,24 @@ void CNorvalisUSBDevice::Notify(ui::TNotifyUI& msg) {
 
 // ---- Registration
 
-void RegisterDeviceControls() {
-    // By its factory name, and by its tag so that any layout can hold a device page.
-    ui::CControlFactory* factory = ui::CControlFactory::GetInstance();
-    factory->RegistControl(kDeviceFactoryName, &ui::CreateControlOf<CNorvalisUSBDevice>);
-    factory->RegistControl(kDeviceClass, &ui::CreateControlOf<CNorvalisUSBDevice>);
+namespace {
+
+constexpr std::array<ui::ControlClass, 5> kDeviceClasses = {{
+    {kDeviceFactoryName, kDeviceClass, &ui::CreateControlOf<CNorvalisUSBDevice>},
+    {{}, "NorvalisKeyboardDevice", &ui::CreateControlOf<CNorvalisUSBDevice>},
+    {{}, "NorvalisMouseDevice", &ui::CreateControlOf<CNorvalisUSBDevice>},
+    {{}, "NorvalisMousePadDevice", &ui::CreateControlOf<CNorvalisUSBDevice>},
+    {{}, "NorvalisDO6533Device", &ui::CreateControlOf<CNorvalisUSBDevice>},
+}};
+
+}  // namespace
+
+std::span<const ui::ControlClass> DeviceControlClasses() {
+    return kDeviceClasses;
 }
 
-std::unique_ptr<ui::CControlUI> CreateDeviceControl(std::string_view tag) {
-    if (ui::EqualsNoCase(tag, kDeviceClass))
-        return std::make_unique<CNorvalisUSBDevice>();
-    return nullptr;
+void RegisterDeviceControls() {
+    ui::RegisterControlClasses(kDeviceClasses);
 }
 
 }  // namespace devices

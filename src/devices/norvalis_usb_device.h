@@ -21,12 +21,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/devicemanager/device_table.h"
+#include "catalog/device_catalog.h"
 #include "devices/light_preview.h"
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 #include "profiles/profile_records.h"
 #include "transport/device_protocol.h"
+#include "ui/builder.h"
 #include "ui/container.h"
 #include "ui/notify_pump.h"
 
@@ -40,15 +41,20 @@ namespace devices {
 inline constexpr std::string_view kDeviceClass = "NorvalisUSBDevice";
 inline constexpr std::string_view kDeviceFactoryName = "CNorvalisUSBDevice";
 
-// Timer of the selector item that re-reads the device after a device event.
-inline constexpr uintptr_t kRefreshTimer = 1002;
-
 // What a device needs of its lighting panel (the panel implements it).
 class ILightingPanel {
 public:
     virtual ~ILightingPanel() = default;
     virtual void SetAudioLightInfo(const profiles::AudioLightRecord& record) = 0;
-    virtual profiles::AudioLightRecord GetAudioLightInfo(int flag) = 0;
+    virtual profiles::AudioLightRecord GetAudioLightInfo(bool takeButtonColour) = 0;
+};
+
+// What a device asks of its selector item (the item implements it).
+class ISelectorItem {
+public:
+    virtual ~ISelectorItem() = default;
+    // Read the device again after `delayMs`; an earlier request is replaced.
+    virtual void RefreshSoon(uint32_t delayMs) = 0;
 };
 
 // What a device tells its power item (the item implements it).
@@ -60,6 +66,51 @@ public:
 
 // The shared preview effects a light thread can run.
 enum class PreviewEffect { Off, Static, Breathing, Breathing4, Spectrum, Flash, Flash4 };
+
+// The pages of a device, in the order of the window's page tabs.
+enum class FunctionPage : int {
+    Lighting = 1,
+    Keys = 2,
+    Macros = 3,
+    System = 4,
+    Cursor = 5,
+    Voice = 6,
+    Magic = 7,
+    Surround = 8,
+};
+
+// How a device page is set up: from its kind's catalogue row, plus where it
+// lives in the window.
+struct DevicePageSetup {
+    catalog::DeviceKind kind = catalog::DeviceKind::Keyboard;
+    std::string layoutFile;
+    int keyCount = 0;
+    int lightCount = 0;
+    bool wireless = false;
+    int32_t fourth = -1;  // the mouse page's own value
+    std::string folderName;
+    int optionValue = 0;
+    std::string lightConfiguration;
+    uint32_t eventRefreshDelayMs = 500;
+    platform::WindowHandle mainWindow = platform::kNoWindow;
+    ui::CControlUI* powerItem = nullptr;
+    catalog::DeviceEntry identity;
+
+    static DevicePageSetup ForKind(const catalog::KindRow& row);
+};
+
+// What WriteProfileSettings puts into the device's settings record besides
+// the profile. Every caller today writes slot 0 with the values below.
+struct SettingsWrite {
+    uint8_t slot = 0;
+    uint8_t firstByte = 0;
+    uint8_t flagByte = 1;
+    int screenWidth = 0;
+    int screenHeight = 0;
+};
+
+// Whether GetAudioLight takes the colour shown on the panel's colour button.
+enum class ButtonColour { Keep, Take };
 
 class CNorvalisUSBDevice : public ui::CHorizontalLayoutUI,
                            public ui::CNotifyPump,
@@ -109,19 +160,17 @@ public:
     virtual int WriteKeyLayer(int /*page*/) { return 0; }
     virtual int WriteKeyLayer2(int /*page*/) { return 0; }
     virtual int WriteKeyLayer3(int /*page*/) { return 0; }
-    virtual int WriteMacros(const std::vector<std::string>& /*macros*/) { return 0; }
-    virtual int WriteProfileSettings(int /*slot*/, int /*slotByte*/, int /*flag*/ = 1,
-                                     int /*screenWidth*/ = 0, int /*screenHeight*/ = 0) {
-        return 0;
-    }
+    virtual int WriteMacros(std::span<const std::string> /*macros*/) { return 0; }
+    virtual int WriteProfileSettings(const SettingsWrite& /*write*/) { return 0; }
     virtual void BuildProfileLists() {}
     virtual void SetLightMap(const std::map<int, int>& map);
-    virtual void DecayLight(int index, int kind);
+    // One reactive decay step of a light's intensity, by the light mode's rule.
+    virtual void DecayLight(int index, int mode);
     virtual void MarkPressedLights();
     virtual void RotateRing(int direction);
     virtual void ClearReactive();
-    virtual void SetFunctionPage(int type);
-    virtual int GetFunctionPage() const { return m_functionPage; }
+    virtual void SetFunctionPage(FunctionPage page);
+    virtual FunctionPage GetFunctionPage() const { return m_functionPage; }
     virtual void SaveProfileFiles() {}
     virtual std::string GetProfileName() { return {}; }
     virtual void SaveProfileData() {}
@@ -129,30 +178,29 @@ public:
     virtual int GetOptionValue() const { return m_optionValue; }
     virtual void SetLightParams(const profiles::LightModeRecord& record);
     virtual void SetAudioLight(const profiles::AudioLightRecord& record);
-    virtual profiles::AudioLightRecord GetAudioLight(int flag);
+    virtual profiles::AudioLightRecord GetAudioLight(ButtonColour colour);
     virtual void SelectKey(int index) { m_selectedKey = index; }
     virtual void SelectKey2(int index) { m_selectedKey2 = index; }
-    virtual void OnAudioLevels(const uint8_t* /*levels*/, int /*count*/) {}
-    virtual void SetAudioBands(const int* /*values*/, int /*count*/) {}
+    virtual void OnAudioLevels(std::span<const uint8_t> /*levels*/) {}
+    virtual void SetAudioBands(std::span<const int32_t> /*values*/) {}
 
     profiles::LightModeRecord GetLightParams() const;
 
-    // ---- Set up by the device manager, in this order ----
-    void SetLayoutFileName(std::string name) { m_layoutFile = std::move(name); }
-    void SetMainWindow(platform::WindowHandle window) { m_mainWindow = window; }
+    // ---- Set up by the device manager ----
+    // Takes the whole setup in the order the page needs it, then scans the
+    // picture (InitDevicePage). The page's paint manager is set before.
+    void Configure(const DevicePageSetup& setup);
+    // Resizes the key-button list.
     void SetKeyCount(int count);
+    // Resizes the light lists and the LED colour list, zeroing every light.
     void SetLightCount(int count);
-    void SetSelectorIndex(int index) { m_selectorIndex = index; }
     void SetWirelessCapable(bool on);
-    void SetCurrentProfileName(std::string name) { m_profileName = std::move(name); }
-    void SetDeviceFolderName(std::string name) { m_deviceFolder = std::move(name); }
     void SetPowerItem(ui::CControlUI* item);
-    void SetIdentity(const devicemanager::DeviceEntry& entry);
-    // SetOptionValue (virtual, above).
-    void SetLightConfigName(std::string name) { m_lightConfig = std::move(name); }
-    // InitDevicePage (virtual, above).
+    // The identity of the interface the device is reached through now.
+    void SetIdentity(const catalog::DeviceEntry& entry);
 
     // ---- Further setters ----
+    void SetCurrentProfileName(std::string name) { m_profileName = std::move(name); }
     void SetSelectorItem(ui::CControlUI* item) { m_selectorItem = item; }
     void SetLightingPanel(ILightingPanel* panel) { m_lightingPanel = panel; }
     void SetProfilePanel(ui::CControlUI* panel) { m_profilePanel = panel; }
@@ -183,9 +231,9 @@ public:
     ui::CControlUI* GetPicturePanel() const { return m_picturePanel; }
     ILightingPanel* GetLightingPanel() const { return m_lightingPanel; }
     ui::CControlUI* GetProfilePanel() const { return m_profilePanel; }
-    const devicemanager::DeviceEntry& GetIdentity() const { return m_identity; }
-    int GetTypeCode() const { return m_typeCode.load(); }
-    int GetSubCode() const { return m_subCode; }
+    const catalog::DeviceEntry& GetIdentity() const { return m_identity; }
+    catalog::DeviceType GetDeviceType() const { return m_deviceType.load(); }
+    catalog::DeviceKind GetKind() const { return m_kind; }
     int GetSelectedKey() const { return m_selectedKey; }
     int GetSelectedKey2() const { return m_selectedKey2; }
     bool IsPowerStatusPaused() const { return m_powerPaused.load(); }
@@ -200,7 +248,6 @@ public:
     ui::CDeviceKeyButtonUI* GetKeyButton(int index) const;
     ui::CDeviceKeyButtonUI* GetLightButton(int index) const;
     const std::map<int, int>& GetLightMap() const { return m_lightMap; }
-    int GetOptionValueField() const { return m_optionValue; }
 
     transport::CDeviceProtocol& CommandProtocol() { return m_command; }
     transport::CDeviceProtocol& EventProtocol() { return m_event; }
@@ -226,12 +273,13 @@ public:
 
     // Opens the event collection of that slot for reading and starts its
     // event thread (also when the open fails: the thread then only waits to
-    // be stopped). Device type codes 6 and 9 use the receiver slot.
-    bool OpenEventCollection(std::string_view path, int kind = 0);
+    // be stopped).
+    bool OpenEventCollection(std::string_view path, EventSlot slot);
     // Stops the slot's event thread and closes its collection.
-    void CloseEventCollection(int kind = 0);
-    bool IsEventCollectionOpen(int kind = 0) const;
-    static EventSlot SlotOfKind(int kind);
+    void CloseEventCollection(EventSlot slot);
+    bool IsEventCollectionOpen(EventSlot slot) const;
+    // The slot an interface of this device type uses.
+    static EventSlot SlotOfType(catalog::DeviceType type);
 
     // ---- Notifications ----
     // Hands a notification to this device's map when its sender lies in the
@@ -264,7 +312,7 @@ protected:
     virtual void OnEventUsage(uint16_t usage, EventSlot slot);
     // Event thread: starts the selector item's refresh timer, on the UI thread.
     void RequestRefresh(uint32_t delayMs);
-    uint32_t RefreshDelayMs() const;
+    uint32_t RefreshDelayMs() const { return m_refreshDelayMs; }
 
     // The device frame PresentFrame last built (UI thread).
     std::span<const uint8_t> PresentedFrame() const {
@@ -306,12 +354,13 @@ private:
     std::string m_profileName;
     std::string m_lightConfig;
     std::string m_deviceFolder;
-    std::atomic<int> m_typeCode{0};
-    int m_subCode = 0;
+    catalog::DeviceKind m_kind = catalog::DeviceKind::Keyboard;
+    std::atomic<catalog::DeviceType> m_deviceType{catalog::DeviceType::None};
     int m_selectorIndex = -1;
     int m_selectedKey = -1;
     int m_selectedKey2 = -1;
-    int m_functionPage = 1;
+    FunctionPage m_functionPage = FunctionPage::Lighting;
+    uint32_t m_refreshDelayMs = 500;
     std::vector<ui::CDeviceKeyButtonUI*> m_keyButtons;
     std::vector<ui::CDeviceKeyButtonUI*> m_lightButtons;
     std::map<int, int> m_lightMap;
@@ -327,7 +376,7 @@ private:
     std::atomic<bool> m_windowShown{true};
     std::atomic<bool> m_wirelessCapable{false};
     std::atomic<bool> m_powerPaused{false};
-    devicemanager::DeviceEntry m_identity;
+    catalog::DeviceEntry m_identity;
 
     LightPreviewEngine m_preview;
     // Reused every frame: the UI thread's copy of the LED list and frame.
@@ -347,10 +396,10 @@ private:
     std::atomic<platform::WindowHandle> m_loopHandle{platform::kNoWindow};
 };
 
-// Registers the device base with the control factory ("CNorvalisUSBDevice", and
-// its tag "NorvalisUSBDevice").
+// The device page classes as layouts name them: the device base, which also
+// stands in for the kinds whose classes are not in the program yet.
+std::span<const ui::ControlClass> DeviceControlClasses();
+// Registers them with the control factory (by name and by tag).
 void RegisterDeviceControls();
-// By layout tag ("NorvalisUSBDevice"; case ignored); null for any other tag.
-std::unique_ptr<ui::CControlUI> CreateDeviceControl(std::string_view tag);
 
 }  // namespace devices

@@ -71,10 +71,38 @@ CDeviceProtocol::~CDeviceProtocol() {
     // The channels close as members; a waiting read is released by that.
 }
 
-void CDeviceProtocol::SetConnectionMode(int mode) {
-    const bool receiver = mode == static_cast<int>(ConnectionMode::Receiver);
+void CDeviceProtocol::SetConnectionMode(ConnectionMode mode) {
+    const bool receiver = mode == ConnectionMode::Receiver;
     m_receiver.store(receiver);
     m_chunkSize.store(receiver ? kReceiverChunkSize : kCableChunkSize);
+}
+
+bool CDeviceProtocol::Connect(ConnectionMode link, std::string_view path) {
+    std::lock_guard io(m_ioLock);
+    if (!ChannelOf(link).Open(path, HidAccess::ReadWrite, HidSharing::Shared))
+        return false;
+    m_open.store(true);
+    SetConnectionMode(link);
+    return true;
+}
+
+void CDeviceProtocol::Disconnect() {
+    std::lock_guard io(m_ioLock);
+    m_open.store(false);
+    m_cable.Close();
+    m_receiverChannel.Close();
+}
+
+bool CDeviceProtocol::SwitchTo(ConnectionMode link, std::string_view path) {
+    std::lock_guard io(m_ioLock);
+    m_open.store(false);
+    ChannelOf(link == ConnectionMode::Receiver ? ConnectionMode::Cable : ConnectionMode::Receiver)
+        .Close();
+    if (!ChannelOf(link).Open(path, HidAccess::ReadWrite, HidSharing::Shared))
+        return false;
+    m_open.store(true);
+    SetConnectionMode(link);
+    return true;
 }
 
 bool CDeviceProtocol::SetBlockSize(unsigned size) {
@@ -120,7 +148,7 @@ int CDeviceProtocol::DoExchange(const CommandFrame& frame, Answer& answer, Loggi
         TraceFrame(kTraceRequest, frame);
     }
     const bool receiver = m_receiver.load();
-    CHidChannel& channel = receiver ? m_channel2 : m_channel1;
+    CHidChannel& channel = receiver ? m_receiverChannel : m_cable;
     const Millis timeout =
         receiver ? (logged ? kReceiverTimeout : kReceiverQuietTimeout) : kCableTimeout;
     const uint8_t command = frame[fo::kCommand];

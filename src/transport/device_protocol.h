@@ -9,14 +9,16 @@
 // Locks: every command holds its command-level lock (the command lock, or the
 // lighting lock for lighting data) around each frame exchange, and the
 // exchange holds the I/O lock around its write and reads. The order is always
-// command-level lock, then I/O lock. The device manager takes IoLock() while
-// it opens or closes a channel. The second I/O lock belongs to the device
-// code that opens and closes an event channel; nothing here takes it.
+// command-level lock, then I/O lock. Connect, Disconnect and SwitchTo take
+// the I/O lock while they open or close a channel. The second I/O lock
+// belongs to the device code that opens and closes an event channel; nothing
+// here takes it.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/sync.h"
 #include "transport/command_frame.h"
@@ -40,9 +42,21 @@ public:
     CDeviceProtocol(const CDeviceProtocol&) = delete;
     CDeviceProtocol& operator=(const CDeviceProtocol&) = delete;
 
-    // --- What the device manager sets up ---
-    CHidChannel& Channel1() { return m_channel1; }  // the device's own command collection
-    CHidChannel& Channel2() { return m_channel2; }  // the receiver's command collection
+    // --- Links ---
+    // Opens the link's channel on `path` and makes it the one in use; false
+    // (and the protocol left as it was) when the channel cannot be opened.
+    bool Connect(ConnectionMode link, std::string_view path);
+    // Closes both channels; every exchange returns 0 from now on.
+    void Disconnect();
+    // Moves to the other link: closes the channel in use and opens `link`'s
+    // on `path`. False when that fails, and the protocol is then closed.
+    bool SwitchTo(ConnectionMode link, std::string_view path);
+
+    CHidChannel& CableChannel() { return m_cable; }  // the device's own command collection
+    CHidChannel& ReceiverChannel() { return m_receiverChannel; }  // the receiver's
+    CHidChannel& ChannelOf(ConnectionMode link) {
+        return link == ConnectionMode::Receiver ? m_receiverChannel : m_cable;
+    }
     platform::CriticalSection& IoLock() { return m_ioLock; }
     platform::CriticalSection& SecondIoLock() { return m_ioLock2; }
     platform::CriticalSection& CommandLock() { return m_commandLock; }
@@ -52,9 +66,12 @@ public:
     void SetOpen(bool open) { m_open.store(open); }
     bool IsOpen() const { return m_open.load(); }
 
-    // 2 = receiver (24-byte chunks); 1 or anything else = cable (56-byte chunks).
-    void SetConnectionMode(int mode);
+    // The receiver takes 24-byte chunks, the cable 56-byte ones.
+    void SetConnectionMode(ConnectionMode mode);
     bool IsReceiver() const { return m_receiver.load(); }
+    ConnectionMode Mode() const {
+        return IsReceiver() ? ConnectionMode::Receiver : ConnectionMode::Cable;
+    }
     uint8_t ChunkSize() const { return m_chunkSize.load(); }
 
     // 0..512; a larger size is refused and the old one stays.
@@ -122,8 +139,8 @@ private:
     int WriteKeyTableCommand(Command command, std::span<const uint8_t> data, int page);
     platform::CriticalSection* LockFor(LockKind kind);
 
-    CHidChannel m_channel1;
-    CHidChannel m_channel2;
+    CHidChannel m_cable;
+    CHidChannel m_receiverChannel;
     platform::CriticalSection m_ioLock;
     platform::CriticalSection m_ioLock2;
     platform::CriticalSection m_commandLock;

@@ -43,6 +43,25 @@ void CControlFactory::RegistControl(std::string_view className, CreateFn create)
     m_creators[ToLower(className)] = create;
 }
 
+void RegisterControlClasses(std::span<const ControlClass> classes) {
+    CControlFactory* factory = CControlFactory::GetInstance();
+    for (const ControlClass& c : classes) {
+        if (!c.name.empty())
+            factory->RegistControl(c.name, c.create);
+        if (!c.tag.empty())
+            factory->RegistControl(c.tag, c.create);
+    }
+}
+
+std::unique_ptr<CControlUI> CreateByTag(std::span<const ControlClass> classes,
+                                        std::string_view tag) {
+    for (const ControlClass& c : classes) {
+        if (!c.tag.empty() && EqualsNoCase(c.tag, tag) && c.create != nullptr)
+            return c.create();
+    }
+    return nullptr;
+}
+
 bool CControlFactory::IsRegistered(std::string_view name) const {
     return m_creators.count(ToLower(name)) != 0;
 }

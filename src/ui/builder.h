@@ -5,6 +5,7 @@
 // and line.
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,6 +44,22 @@ template <class T>
 std::unique_ptr<CControlUI> CreateControlOf() {
     return std::make_unique<T>();
 }
+
+// A control class a module gives the layouts: its factory name
+// ("CSelectPanelUI"), the tag layouts write ("SelectPanel") and how to make
+// one. Each module lists its classes once, in one table.
+struct ControlClass {
+    std::string_view name;
+    std::string_view tag;
+    CControlFactory::CreateFn create;
+};
+
+// Registers each class with the factory under its name and its tag (an empty
+// one is left out). Registering again changes nothing.
+void RegisterControlClasses(std::span<const ControlClass> classes);
+// A control of the class with this tag (case ignored); null when none has it.
+std::unique_ptr<CControlUI> CreateByTag(std::span<const ControlClass> classes,
+                                        std::string_view tag);
 
 class CDialogBuilder {
 public:

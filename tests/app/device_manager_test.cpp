@@ -8,13 +8,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_messages.h"
 #include "app/control_registry.h"
 #include "app/device_fixture_skin.h"
+#include "app/devicemanager/device_option_ui.h"
+#include "app/devicemanager/power_item_ui.h"
 #include "app/main_wnd.h"
+#include "catalog/device_catalog.h"
 #include "devices/norvalis_usb_device.h"
 #include "platform/registered_messages.h"
 #include "platform/trace.h"
+#include "routing/window_messages.h"
 #include "sim/simulated_device.h"
 #include "support/temp_env.h"
 #include "support/ui_harness.h"
@@ -29,10 +32,12 @@ using app::CMainWnd;
 using devicemanager::CDeviceOptionUI;
 using devicemanager::CMpDevicePowerUI;
 
-constexpr int kMouseRow = 0;
-constexpr int kKeyboardRow = 1;
-constexpr int kMousepadRow = 2;
-constexpr int kHeadsetRow = 3;
+using Kind = catalog::DeviceKind;
+using EventSlot = devices::CNorvalisUSBDevice::EventSlot;
+constexpr Kind kMouseRow = Kind::Mouse;
+constexpr Kind kKeyboardRow = Kind::Keyboard;
+constexpr Kind kMousepadRow = Kind::MousePad;
+constexpr Kind kHeadsetRow = Kind::Headset;
 
 class DeviceManagerTest : public ::testing::Test {
 protected:
@@ -43,8 +48,8 @@ protected:
         ui::HeadlessWindowHost::SetScreenRect({0, 0, 1920, 1080});
         ui::CPaintManagerUI::SetResourcePath(skin.string() + "/");
         ASSERT_TRUE(ui::CResourceManager::GetInstance()->LoadResource("res.xml"));
-        ASSERT_TRUE(app::RegisterActivationMessage());
-        ASSERT_TRUE(app::RegisterGuidMessages());
+        ASSERT_TRUE(routing::RegisterActivationMessage());
+        ASSERT_TRUE(routing::RegisterGuidMessages());
         ui::CMenuWnd::RegisterControls();
         transport::HidRoots roots;
         roots.hidraw = false;  // the machine's own devices stay out of the test
@@ -75,19 +80,18 @@ protected:
         Pass();
     }
     void Pass() {
-        ASSERT_TRUE(wnd->RunDiscoveryPass());
+        ASSERT_TRUE(Dm().RunDiscoveryPass());
         ui.Advance(0);
     }
-    CDeviceOptionUI* Item(int row) { return wnd->SelectorItem(row); }
-    bool Shown(int row) { return Item(row) != nullptr && Item(row)->IsShown(); }
-    bool Selected(int row) { return Shown(row) && Item(row)->IsItemSelected(); }
+    devicemanager::DeviceManager& Dm() { return wnd->DeviceManager(); }
+    CDeviceOptionUI* Item(Kind row) { return Dm().SelectorItemOf(row); }
+    bool Shown(Kind row) { return Item(row) != nullptr && Item(row)->IsShown(); }
+    bool Selected(Kind row) { return Shown(row) && Item(row)->IsItemSelected(); }
     bool NoticeShown() {
         ui::CControlUI* notice = wnd->FindControl("No_device_Link");
         return notice != nullptr && notice->IsVisible();
     }
-    transport::CDeviceProtocol& Protocol(int row) {
-        return wnd->DeviceOfKind(row)->CommandProtocol();
-    }
+    transport::CDeviceProtocol& Protocol(Kind row) { return Dm().DeviceOf(row)->CommandProtocol(); }
     bool Click(std::string_view name) {
         testsupport::UiDriver driver(*wnd);
         return driver.Click(name);
@@ -108,44 +112,45 @@ TEST_F(DeviceManagerTest, WithoutDevicesTheWindowShowsTheNoticeAfterTheFirstPass
         << wnd->GetBuildError();
     ui.Advance(0);
     // The mouse, keyboard and mousepad pages stand ready, hidden; the headset's does not.
-    for (int row : {kMouseRow, kKeyboardRow, kMousepadRow}) {
-        ASSERT_NE(Item(row), nullptr) << row;
+    for (Kind row : {kMouseRow, kKeyboardRow, kMousepadRow}) {
+        ASSERT_NE(Item(row), nullptr) << catalog::KindIndex(row);
         EXPECT_FALSE(Shown(row));
-        ASSERT_NE(wnd->DeviceOfKind(row), nullptr);
-        EXPECT_EQ(wnd->DeviceOfKind(row)->GetSelectorIndex(), row);
-        EXPECT_EQ(wnd->DeviceOfKind(row)->GetPowerItem(), wnd->PowerItem(row));
-        EXPECT_EQ(wnd->DeviceOfKind(row)->GetSelectorItem(), Item(row));
+        ASSERT_NE(Dm().DeviceOf(row), nullptr);
+        EXPECT_EQ(Dm().DeviceOf(row)->GetSelectorIndex(),
+                  static_cast<int>(catalog::KindIndex(row)));
+        EXPECT_EQ(Dm().DeviceOf(row)->GetPowerItem(), Dm().PowerItemOf(row));
+        EXPECT_EQ(Dm().DeviceOf(row)->GetSelectorItem(), Item(row));
     }
     EXPECT_EQ(Item(kHeadsetRow), nullptr);
-    EXPECT_EQ(wnd->DeviceOfKind(kKeyboardRow)->GetDeviceFolderName(), "keyboard");
-    EXPECT_EQ(wnd->DeviceOfKind(kKeyboardRow)->GetLightCount(), 170);
-    EXPECT_TRUE(wnd->DeviceOfKind(kMouseRow)->IsWirelessCapable());
-    EXPECT_FALSE(wnd->DeviceOfKind(kMousepadRow)->IsWirelessCapable());
+    EXPECT_EQ(Dm().DeviceOf(kKeyboardRow)->GetDeviceFolderName(), "keyboard");
+    EXPECT_EQ(Dm().DeviceOf(kKeyboardRow)->GetLightCount(), 170);
+    EXPECT_TRUE(Dm().DeviceOf(kMouseRow)->IsWirelessCapable());
+    EXPECT_FALSE(Dm().DeviceOf(kMousepadRow)->IsWirelessCapable());
 
     EXPECT_FALSE(wnd->IsVisible());
     Pass();
     EXPECT_TRUE(wnd->IsVisible());
     EXPECT_TRUE(NoticeShown());
-    EXPECT_EQ(wnd->CurrentDevice(), nullptr);
+    EXPECT_EQ(Dm().CurrentDevice(), nullptr);
 }
 
 TEST_F(DeviceManagerTest, KeyboardComesAndGoes) {
     Start();
     auto keyboard = Serve(sim::KeyboardModel(), "kb.sock");
     Pass();
-    devices::CNorvalisUSBDevice* device = wnd->DeviceOfKind(kKeyboardRow);
+    devices::CNorvalisUSBDevice* device = Dm().DeviceOf(kKeyboardRow);
     EXPECT_TRUE(Selected(kKeyboardRow));
     EXPECT_FALSE(NoticeShown());
-    EXPECT_EQ(wnd->CurrentDevice(), device);
+    EXPECT_EQ(Dm().CurrentDevice(), device);
     EXPECT_TRUE(Protocol(kKeyboardRow).IsOpen());
     EXPECT_FALSE(Protocol(kKeyboardRow).IsReceiver());
-    EXPECT_TRUE(device->IsEventCollectionOpen(devicemanager::kKeyboardCable));
+    EXPECT_TRUE(device->IsEventCollectionOpen(EventSlot::Cable));
     EXPECT_TRUE(device->IsLightThreadRunning());
-    EXPECT_FALSE(wnd->DeviceOfKind(kMouseRow)->IsLightThreadRunning());  // nothing to animate
+    EXPECT_FALSE(Dm().DeviceOf(kMouseRow)->IsLightThreadRunning());  // nothing to animate
     EXPECT_EQ(device->GetIdentity().path, keyboard->CommandPath());
     // The keyboard's other collections carry the same ids and stay unclaimed.
-    for (size_t i = 0; i < wnd->Devices().Size(); ++i) {
-        const devicemanager::DeviceEntry entry = wnd->Devices().Entry(i);
+    for (size_t i = 0; i < Dm().Devices().Size(); ++i) {
+        const devicemanager::DeviceEntry entry = Dm().Devices().Entry(i);
         EXPECT_EQ(entry.attached != 0, i <= 1) << i;
         for (uint16_t collection : {1, 2})
             EXPECT_NE(entry.path, keyboard->Endpoint().InterfacePath(collection)) << i;
@@ -167,9 +172,9 @@ TEST_F(DeviceManagerTest, KeyboardComesAndGoes) {
     EXPECT_FALSE(Shown(kKeyboardRow));
     EXPECT_TRUE(NoticeShown());
     EXPECT_FALSE(Protocol(kKeyboardRow).IsOpen());
-    EXPECT_FALSE(device->IsEventCollectionOpen(devicemanager::kKeyboardCable));
+    EXPECT_FALSE(device->IsEventCollectionOpen(EventSlot::Cable));
     EXPECT_FALSE(device->IsLightThreadRunning());
-    EXPECT_EQ(wnd->CurrentDevice(), nullptr);
+    EXPECT_EQ(Dm().CurrentDevice(), nullptr);
     // Frames stop once the protocol is closed.
     ui.Advance(100);
     EXPECT_FALSE(pm.HasTimer(Item(kKeyboardRow), devicemanager::kTimerPresentFrame));
@@ -178,15 +183,15 @@ TEST_F(DeviceManagerTest, KeyboardComesAndGoes) {
     ASSERT_TRUE(keyboard->Replug().ok());
     Pass();
     EXPECT_TRUE(Selected(kKeyboardRow));
-    EXPECT_EQ(wnd->DeviceOfKind(kKeyboardRow), device);
+    EXPECT_EQ(Dm().DeviceOf(kKeyboardRow), device);
     EXPECT_TRUE(Protocol(kKeyboardRow).IsOpen());
 }
 
 TEST_F(DeviceManagerTest, DevicesLearnWhetherTheWindowIsOnScreen) {
     Start();
     auto shownEverywhere = [&](bool shown) {
-        for (int row : {kMouseRow, kKeyboardRow, kMousepadRow}) {
-            if (wnd->DeviceOfKind(row)->IsWindowShown() != shown)
+        for (Kind row : {kMouseRow, kKeyboardRow, kMousepadRow}) {
+            if (Dm().DeviceOf(row)->IsWindowShown() != shown)
                 return false;
         }
         return true;
@@ -195,17 +200,17 @@ TEST_F(DeviceManagerTest, DevicesLearnWhetherTheWindowIsOnScreen) {
     EXPECT_TRUE(shownEverywhere(true));
     ASSERT_TRUE(Click("closebtn"));
     EXPECT_TRUE(shownEverywhere(false));
-    wnd->SendMessage(app::kMsgTrayIcon, app::kIconId, ui::kMsgLButtonUp);
+    wnd->SendMessage(routing::kMsgTrayIcon, app::kIconId, ui::kMsgLButtonUp);
     EXPECT_TRUE(shownEverywhere(true));
     wnd->SendMessage(ui::kMsgSysCommand, ui::kScMinimize, 0);
     EXPECT_TRUE(shownEverywhere(false));
     // A second start brings the window back, and the pictures with it.
-    wnd->PostMessage(app::Messages().activation.load(), 0, 1);
+    wnd->PostMessage(routing::Messages().activation.load(), 0, 1);
     ui.Advance(0);
     EXPECT_TRUE(shownEverywhere(true));
     // Being merely inactive (the pointer elsewhere) is not being out of sight.
-    wnd->SendMessage(app::kMsgMouseLeave, 0, 0);
-    EXPECT_FALSE(wnd->DeviceOfKind(kKeyboardRow)->IsWindowActive());
+    wnd->SendMessage(ui::kMsgMouseLeave, 0, 0);
+    EXPECT_FALSE(Dm().DeviceOf(kKeyboardRow)->IsWindowActive());
     EXPECT_TRUE(shownEverywhere(true));
 }
 
@@ -220,9 +225,9 @@ TEST_F(DeviceManagerTest, MouseStaysOnItsCableAndMovesToTheReceiverWithoutDisapp
     Pass();
     EXPECT_TRUE(Selected(kMouseRow));
     EXPECT_FALSE(Protocol(kMouseRow).IsReceiver());  // the cable is kept
-    EXPECT_TRUE(Protocol(kMouseRow).Channel1().IsOpen());
-    EXPECT_FALSE(Protocol(kMouseRow).Channel2().IsOpen());
-    EXPECT_TRUE(wnd->Devices().Entry(6).attached);
+    EXPECT_TRUE(Protocol(kMouseRow).CableChannel().IsOpen());
+    EXPECT_FALSE(Protocol(kMouseRow).ReceiverChannel().IsOpen());
+    EXPECT_TRUE(Dm().Devices().Entry(6).attached);
 
     platform::TraceCapture trace;
     mouse->Unplug();
@@ -231,7 +236,7 @@ TEST_F(DeviceManagerTest, MouseStaysOnItsCableAndMovesToTheReceiverWithoutDisapp
     EXPECT_FALSE(NoticeShown());
     EXPECT_TRUE(Protocol(kMouseRow).IsOpen());
     EXPECT_TRUE(Protocol(kMouseRow).IsReceiver());
-    EXPECT_TRUE(Protocol(kMouseRow).Channel2().IsOpen());
+    EXPECT_TRUE(Protocol(kMouseRow).ReceiverChannel().IsOpen());
     EXPECT_FALSE(trace.Contains("MAIN_WND mouse does not answer through its receiver"));
     // The link timer keeps watching; the mouse answers, so the item stays.
     ui::CPaintManagerUI& pm = wnd->GetPaintManager();
@@ -245,8 +250,8 @@ TEST_F(DeviceManagerTest, MouseStaysOnItsCableAndMovesToTheReceiverWithoutDisapp
     Pass();
     EXPECT_TRUE(Selected(kMouseRow));
     EXPECT_FALSE(Protocol(kMouseRow).IsReceiver());
-    EXPECT_TRUE(Protocol(kMouseRow).Channel1().IsOpen());
-    EXPECT_FALSE(Protocol(kMouseRow).Channel2().IsOpen());
+    EXPECT_TRUE(Protocol(kMouseRow).CableChannel().IsOpen());
+    EXPECT_FALSE(Protocol(kMouseRow).ReceiverChannel().IsOpen());
 }
 
 TEST_F(DeviceManagerTest, KeyboardLosingItsCableCarriesOnThroughItsReceiver) {
@@ -261,7 +266,7 @@ TEST_F(DeviceManagerTest, KeyboardLosingItsCableCarriesOnThroughItsReceiver) {
     EXPECT_TRUE(Selected(kKeyboardRow));
     EXPECT_TRUE(Protocol(kKeyboardRow).IsOpen());
     EXPECT_TRUE(Protocol(kKeyboardRow).IsReceiver());
-    EXPECT_TRUE(Protocol(kKeyboardRow).Channel2().IsOpen());
+    EXPECT_TRUE(Protocol(kKeyboardRow).ReceiverChannel().IsOpen());
     receiver->Unplug();
     Pass();
     EXPECT_FALSE(Shown(kKeyboardRow));
@@ -313,15 +318,15 @@ TEST_F(DeviceManagerTest, UnpluggingTheSelectedDeviceSelectsAnotherOrShowsTheNot
     EXPECT_TRUE(Selected(kKeyboardRow));  // the first stays selected
     EXPECT_TRUE(Shown(kMousepadRow));
     EXPECT_FALSE(Selected(kMousepadRow));
-    EXPECT_TRUE(wnd->SynchronisationOffered());
+    EXPECT_TRUE(Dm().SynchronisationOffered());
 
     keyboard->Unplug();
     Pass();
     EXPECT_FALSE(Shown(kKeyboardRow));
     EXPECT_TRUE(Selected(kMousepadRow));
-    EXPECT_EQ(wnd->CurrentDevice(), wnd->DeviceOfKind(kMousepadRow));
+    EXPECT_EQ(Dm().CurrentDevice(), Dm().DeviceOf(kMousepadRow));
     EXPECT_FALSE(NoticeShown());
-    EXPECT_FALSE(wnd->SynchronisationOffered());
+    EXPECT_FALSE(Dm().SynchronisationOffered());
 
     pad->Unplug();
     Pass();
@@ -336,12 +341,12 @@ TEST_F(DeviceManagerTest, PrevAndNextStepThroughTheVisibleDevices) {
     auto mouse = Serve(sim::MouseModel(), "ms.sock");
     auto keyboard = Serve(sim::KeyboardModel(), "kb.sock");
     Pass();
-    const int first = Selected(kMouseRow) ? kMouseRow : kKeyboardRow;
-    const int second = first == kMouseRow ? kKeyboardRow : kMouseRow;
+    const Kind first = Selected(kMouseRow) ? kMouseRow : kKeyboardRow;
+    const Kind second = first == kMouseRow ? kKeyboardRow : kMouseRow;
     ASSERT_TRUE(Selected(first));
     ASSERT_TRUE(Click("device_select_next")) << "next";
     EXPECT_TRUE(Selected(second));
-    EXPECT_EQ(wnd->CurrentDevice(), wnd->DeviceOfKind(second));
+    EXPECT_EQ(Dm().CurrentDevice(), Dm().DeviceOf(second));
     ASSERT_TRUE(Click("device_select_next"));  // round again
     EXPECT_TRUE(Selected(first));
     ASSERT_TRUE(Click("device_select_prev"));
@@ -350,25 +355,24 @@ TEST_F(DeviceManagerTest, PrevAndNextStepThroughTheVisibleDevices) {
 
     // Choosing an item's own option makes its device the current one.
     Item(first)->SelectOption()->Selected(true, true);
-    EXPECT_EQ(wnd->CurrentDevice(), wnd->DeviceOfKind(first));
-    EXPECT_EQ(wnd->LastRoute(), "OnDeviceSelect");
+    EXPECT_EQ(Dm().CurrentDevice(), Dm().DeviceOf(first));
 }
 
 TEST_F(DeviceManagerTest, ShowAndHideMessagesFollowTheRules) {
     Start();
     // 0x0D03 for an item no device shows: shown and selected as the only one.
-    wnd->SendMessage(app::kMsgShowSelectorItem, kMousepadRow, 1);
+    wnd->SendMessage(routing::kMsgShowSelectorItem, catalog::KindIndex(kMousepadRow), 1);
     EXPECT_TRUE(Selected(kMousepadRow));
-    wnd->SendMessage(app::kMsgShowSelectorItem, kMouseRow, 1);
+    wnd->SendMessage(routing::kMsgShowSelectorItem, catalog::KindIndex(kMouseRow), 1);
     EXPECT_TRUE(Shown(kMouseRow));
     EXPECT_FALSE(Selected(kMouseRow));  // another was visible before
-    wnd->SendMessage(app::kMsgShowSelectorItem, kMousepadRow, 0);
+    wnd->SendMessage(routing::kMsgShowSelectorItem, catalog::KindIndex(kMousepadRow), 0);
     EXPECT_TRUE(Selected(kMouseRow));
-    wnd->SendMessage(app::kMsgShowSelectorItem, kMouseRow, 0);
+    wnd->SendMessage(routing::kMsgShowSelectorItem, catalog::KindIndex(kMouseRow), 0);
     EXPECT_TRUE(NoticeShown());
     // Rows that do not exist are ignored.
-    wnd->SendMessage(app::kMsgShowSelectorItem, kHeadsetRow, 1);
-    wnd->SendMessage(app::kMsgShowSelectorItem, 4000, 1);
+    wnd->SendMessage(routing::kMsgShowSelectorItem, catalog::KindIndex(kHeadsetRow), 1);
+    wnd->SendMessage(routing::kMsgShowSelectorItem, 4000, 1);
     EXPECT_TRUE(NoticeShown());
 }
 
@@ -416,11 +420,11 @@ TEST_F(DeviceManagerTest, HeadsetPageIsBuiltWhenTheFirstHeadsetArrives) {
     scanner.plugged = true;
     Pass();
     ASSERT_NE(Item(kHeadsetRow), nullptr);
-    devices::CNorvalisUSBDevice* headset = wnd->DeviceOfKind(kHeadsetRow);
+    devices::CNorvalisUSBDevice* headset = Dm().DeviceOf(kHeadsetRow);
     ASSERT_NE(headset, nullptr);
     EXPECT_EQ(headset->GetDeviceFolderName(), "HD");
     EXPECT_EQ(headset->GetLightCount(), 13);
-    EXPECT_EQ(Item(kHeadsetRow)->GetKind(), devicemanager::kHeadset);
+    EXPECT_EQ(Item(kHeadsetRow)->GetKind(), catalog::DeviceType::Headset);
     EXPECT_TRUE(Item(kHeadsetRow)->NameLabel()->IsResourceText());
     EXPECT_EQ(Item(kHeadsetRow)->NameLabel()->GetRawText(), "hd_device_name_text");
     EXPECT_TRUE(Selected(kHeadsetRow));
@@ -432,7 +436,7 @@ TEST_F(DeviceManagerTest, HeadsetPageIsBuiltWhenTheFirstHeadsetArrives) {
     EXPECT_TRUE(NoticeShown());
     scanner.plugged = true;
     Pass();
-    EXPECT_EQ(wnd->DeviceOfKind(kHeadsetRow), headset);
+    EXPECT_EQ(Dm().DeviceOf(kHeadsetRow), headset);
     EXPECT_TRUE(Selected(kHeadsetRow));
 }
 
@@ -470,7 +474,7 @@ protected:
         ASSERT_NE(window, nullptr) << error;
         window->onMessage = [this](uint32_t msg, uintptr_t wParam, intptr_t lParam,
                                    bool& handled) -> intptr_t {
-            handled = msg == app::kMsgShowSelectorItem;
+            handled = msg == routing::kMsgShowSelectorItem;
             if (handled) {
                 asks.push_back(static_cast<int>(lParam));
                 item->SetShown(lParam == 1);
@@ -486,11 +490,9 @@ protected:
     void TearDown() override { transport::SetHidRoots({}); }
     // Opens the device's command protocol on a served device.
     void Open(const std::string& path, bool receiver) {
-        transport::CDeviceProtocol& p = device.CommandProtocol();
-        ASSERT_TRUE(
-            (receiver ? p.Channel2() : p.Channel1()).Open(path, transport::HidAccess::ReadWrite));
-        p.SetOpen(true);
-        p.SetConnectionMode(receiver ? 2 : 1);
+        ASSERT_TRUE(device.CommandProtocol().Connect(
+            receiver ? transport::ConnectionMode::Receiver : transport::ConnectionMode::Cable,
+            path));
     }
     bool Has(uintptr_t id) { return window->GetPaintManager().HasTimer(item, id); }
 
@@ -661,11 +663,11 @@ TEST_F(DeviceManagerTest, SynchroniseOptionSwapsTheIconPair) {
     EXPECT_EQ(item->SelectOption()->GetNormalImage().file,
               "common/device_ico/ms_device_synchro_normal.png");
     // A mousepad variant outside the table leaves the icons as they were.
-    item->SetKind(3, 7);
+    item->SetKind(catalog::DeviceType::MousePad, 7);
     EXPECT_EQ(item->SelectOption()->GetNormalImage().file,
               "common/device_ico/ms_device_synchro_normal.png");
     // Fewer than two synchronised visible items: every item goes back to the plain pair.
-    wnd->SendMessage(app::kMsgShowSelectorItem, kMouseRow, 1);
+    wnd->SendMessage(routing::kMsgShowSelectorItem, catalog::KindIndex(kMouseRow), 1);
     EXPECT_FALSE(item->IsSynchronised());
     EXPECT_EQ(item->SelectOption()->GetNormalImage().file,
               "common/device_ico/ms_device_normal.png");
@@ -674,7 +676,7 @@ TEST_F(DeviceManagerTest, SynchroniseOptionSwapsTheIconPair) {
 TEST_F(DeviceManagerTest, PowerItemShowsTheStatusBytes) {
     Start();
     struct Case {
-        int row;
+        Kind row;
         std::array<uint8_t, 6> status;
         const char* value;
         int progress;
@@ -724,11 +726,12 @@ TEST_F(DeviceManagerTest, PowerItemShowsTheStatusBytes) {
          "Phone_type_no_device"},
     };
     for (const Case& c : cases) {
-        CMpDevicePowerUI* power = wnd->PowerItem(c.row);
+        CMpDevicePowerUI* power = Dm().PowerItemOf(c.row);
         ASSERT_NE(power, nullptr);
         power->Child("device_wuxian_logo")->SetVisible(false);
         power->SetStatus(c.status);
-        SCOPED_TRACE(std::string("row ") + std::to_string(c.row) + " " + c.value);
+        SCOPED_TRACE(std::string("row ") + std::to_string(catalog::KindIndex(c.row)) + " " +
+                     c.value);
         EXPECT_EQ(power->Child("device_power_value")->GetText(), c.value);
         auto* progress = dynamic_cast<ui::CProgressUI*>(power->Child("device_Power_progress"));
         EXPECT_EQ(progress->GetValue(), c.progress);

@@ -8,13 +8,16 @@
 
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 
-#include "app/app_messages.h"
 #include "app/daruvivo_report.h"
+#include "app/hook/key_capture.h"
 #include "app/sleep_watcher.h"
+#include "lighting/audio_feed.h"
 #include "platform/registered_messages.h"
 #include "platform/trace.h"
+#include "routing/window_messages.h"
 #include "support/temp_env.h"
 #include "support/ui_harness.h"
 #include "transport/hid_enumerator.h"
@@ -24,8 +27,11 @@
 namespace {
 
 using app::CMainWnd;
-using app::Messages;
 using platform::WindowHandle;
+using routing::Messages;
+using routing::RouteTarget;
+using routing::TimerId;
+using routing::WindowTimer;
 using ui::UiRect;
 
 // Another program on the bus: serves a window of its own on its own thread
@@ -101,8 +107,8 @@ protected:
         ui::HeadlessWindowHost::SetScreenRect({0, 0, 1920, 1080});
         ui::CPaintManagerUI::SetResourcePath(QUILLON_SKIN_DIR "/");
         ASSERT_TRUE(ui::CResourceManager::GetInstance()->LoadResource("res.xml"));
-        ASSERT_TRUE(app::RegisterActivationMessage());
-        ASSERT_TRUE(app::RegisterGuidMessages());
+        ASSERT_TRUE(routing::RegisterActivationMessage());
+        ASSERT_TRUE(routing::RegisterGuidMessages());
         ui::CMenuWnd::RegisterControls();
         auto found = platform::MessageBus::ForCurrentUser();
         ASSERT_TRUE(found) << found.error().message;
@@ -131,7 +137,7 @@ protected:
         ASSERT_TRUE(wnd->Create(nullptr, "Quillon", 0x96CA0000u, 0, 0, 0, 800, 572))
             << wnd->GetBuildError();
         ui.Advance(0);
-        ASSERT_TRUE(wnd->RunDiscoveryPass());
+        ASSERT_TRUE(wnd->DeviceManager().RunDiscoveryPass());
         ui.Advance(0);
     }
     ui::CControlUI* Find(std::string_view name) { return wnd->FindControl(name); }
@@ -145,6 +151,8 @@ protected:
         return Send(platform::kMsgCopyData, 0, reinterpret_cast<intptr_t>(&block));
     }
     bool Visible() { return wnd->IsVisible() && !wnd->IsMinimized(); }
+    const lighting::AudioFeed& Feed() { return *wnd->FindPart<lighting::AudioFeed>(); }
+    bool KeyCaptureOn() { return wnd->FindPart<hook::KeyCapture>()->Installed(); }
 
     testsupport::TempEnv tempEnv;
     testsupport::UiHarness ui;
@@ -167,7 +175,7 @@ TEST_F(MainWndTest, FirstActivationShowsTheWindowWithTheNoDeviceNotice) {
     EXPECT_EQ(wnd->Tray().GetTooltipText(), "Quillon");
     ui.Advance(0);
     EXPECT_FALSE(Visible());  // hidden until discovery has looked once
-    ASSERT_TRUE(wnd->RunDiscoveryPass());
+    ASSERT_TRUE(wnd->DeviceManager().RunDiscoveryPass());
     ui.Advance(0);
     EXPECT_TRUE(Visible());
     EXPECT_TRUE(trace.Contains("MAIN_WND activation"));
@@ -185,164 +193,280 @@ TEST_F(MainWndTest, FirstActivationShowsTheWindowWithTheNoDeviceNotice) {
     }
 }
 
-TEST_F(MainWndTest, EveryRoutingRowReachesItsHandler) {
+TEST_F(MainWndTest, EveryRoutingRowReachesItsTarget) {
     Start();
+    // Every target records what reaches it.
+    struct Reached {
+        RouteTarget target;
+        std::string sender;
+        int number;
+        bool operator==(const Reached&) const = default;
+    };
+    std::vector<Reached> reached;
+    for (size_t t = 0; t < routing::kRouteTargetCount; ++t) {
+        wnd->Router().Bind(static_cast<RouteTarget>(t), [&](const routing::Routed& r) {
+            reached.push_back({r.target, std::string(r.sender), r.number});
+        });
+    }
+    struct Sender {
+        const char* name;
+        int number = -1;  // what a numbered name carries
+    };
     struct Row {
         const char* type;
-        const char* handler;
-        std::vector<const char*> senders;
+        std::optional<RouteTarget> target;  // none: reaches nothing
+        std::vector<Sender> senders;
     };
-    // Names as the controls carry them; a trailing number stands for the
-    // numbered names.
+    using T = RouteTarget;
+    // Names as the controls carry them.
     const Row rows[] = {
         {"selectchanged",
-         "OnMouseSettings",
-         {"DPI_enable_check_0", "DPI_select_check_4", "polling_rate_option_3",
-          "pointer_precision_check", "scrolls_page_check", "mouse_device_seting_option_12"}},
+         T::MouseSettings,
+         {{"DPI_enable_check_0", 0},
+          {"DPI_select_check_4", 4},
+          {"polling_rate_option_3", 3},
+          {"pointer_precision_check"},
+          {"scrolls_page_check"},
+          {"mouse_device_seting_option_12", 12}}},
         {"selectchanged",
-         "OnKeyboardSettings",
-         {"repeat_delay_check_2", "winlockflag_option", "wflag_option", "6flag_option",
-          "keyset_fn"}},
+         T::KeyboardSettings,
+         {{"repeat_delay_check_2", 2},
+          {"winlockflag_option"},
+          {"wflag_option"},
+          {"6flag_option"},
+          {"keyset_fn"}}},
         {"selectchanged",
-         "OnShootingEditor",
-         {"shoot_gun_op_3", "bullet_op_10", "bullet_x_check", "bullet_y_check"}},
+         T::ShootingEditor,
+         {{"shoot_gun_op_3", 3}, {"bullet_op_10", 10}, {"bullet_x_check"}, {"bullet_y_check"}}},
         {"selectchanged",
-         "OnHeadsetPanels",
-         {"magic_option_1", "magic_enable_option", "6533_eq_option_0", "6533_MicIn_option",
-          "6533_MicMoniter_option"}},
-        {"selectchanged", "OnKeyAssignment", {"key_ComBox_check_7", "keyboard_key_104"}},
-        {"selectchanged", "OnNothing", {"synchro_device_select"}},
-        {"selectchanged", "OnDeviceSelect", {"device_select"}},
+         T::HeadsetPanels,
+         {{"magic_option_1", 1},
+          {"magic_enable_option"},
+          {"6533_eq_option_0", 0},
+          {"6533_MicIn_option"},
+          {"6533_MicMoniter_option"}}},
+        {"selectchanged", T::KeyAssignment, {{"key_ComBox_check_7", 7}, {"keyboard_key_104", 104}}},
+        {"selectchanged", T::Nothing, {{"synchro_device_select"}}},
+        {"selectchanged", T::DeviceSelect, {{"device_select"}}},
         {"selectchanged",
-         "OnPageTab",
-         {"deng_Op_tab", "key_Op_tab", "macro_Op_tab", "system_Op_tab", "cursor_Op_tab",
-          "6533_voice_Op_tab", "magic_Op_tab", "Virtual7.1_Op_tab"}},
+         T::PageTab,
+         {{"deng_Op_tab"},
+          {"key_Op_tab"},
+          {"macro_Op_tab"},
+          {"system_Op_tab"},
+          {"cursor_Op_tab"},
+          {"6533_voice_Op_tab"},
+          {"magic_Op_tab"},
+          {"Virtual7.1_Op_tab"}}},
         {"selectchanged",
-         "OnLightingChange",
-         {"deng_FXL_check", "deng_FXR_check", "deng_7color_check"}},
+         T::LightingChange,
+         {{"deng_FXL_check"}, {"deng_FXR_check"}, {"deng_7color_check"}}},
         {"selectchanged",
-         "OnAudioLighting",
-         {"deng_7audiocolor_check", "audio_BkColor_check", "audio_FgColor_check"}},
+         T::AudioLighting,
+         {{"deng_7audiocolor_check"}, {"audio_BkColor_check"}, {"audio_FgColor_check"}}},
         {"valuechanged",
-         "OnMouseSettings",
-         {"DPI_slider_2", "pointer_speed_slider", "scroll_speed_slider", "double_click_slider"}},
-        {"valuechanged", "OnKeyboardSettings", {"repeat_rate_slider", "voice_sensitivity"}},
+         T::MouseSettings,
+         {{"DPI_slider_2", 2},
+          {"pointer_speed_slider"},
+          {"scroll_speed_slider"},
+          {"double_click_slider"}}},
+        {"valuechanged", T::KeyboardSettings, {{"repeat_rate_slider"}, {"voice_sensitivity"}}},
         {"valuechanged",
-         "OnHeadsetPanels",
-         {"6533_eq_hz_slider_9", "6533_MicIn_slider", "6533_MicMoniter_slider"}},
-        {"valuechanged", "OnLightingChange", {"deng_light_slider", "deng_speed_slider"}},
+         T::HeadsetPanels,
+         {{"6533_eq_hz_slider_9", 9}, {"6533_MicIn_slider"}, {"6533_MicMoniter_slider"}}},
+        {"valuechanged", T::LightingChange, {{"deng_light_slider"}, {"deng_speed_slider"}}},
         {"valuechanged",
-         "OnColourLabelSlider",
-         {"R_light_slider", "G_light_slider", "B_light_slider"}},
+         T::ColourLabelSlider,
+         {{"R_light_slider"}, {"G_light_slider"}, {"B_light_slider"}}},
         {"movevaluechanged",
-         "OnMouseDpiDrag",
-         {"korva_DPI_slider_1", "korva_DPI_edit_0", "DPI_slider_4"}},
-        {"itemselect", "OnProfileComboItem", {"device_profile_combo"}},
+         T::MouseDpiDrag,
+         {{"korva_DPI_slider_1", 1}, {"korva_DPI_edit_0", 0}, {"DPI_slider_4", 4}}},
+        {"itemselect", T::ProfileCombo, {{"device_profile_combo"}}},
         {"itemselect",
-         "OnLightingChange",
-         {"light_combo_modeSelect", "light_combo_ZZCCmodeSelect"}},
-        {"itemselect", "OnCustomLighting", {"light_combo_custommodeSelect"}},
-        {"itemselect", "OnAudioLighting", {"light_combo_audiomodeSelect"}},
-        {"itemselect", "OnMacroEditor", {"macro_name_list"}},
-        {"itemselect", "OnEqualiserPresets", {"custom_eq_name_combo"}},
+         T::LightingChange,
+         {{"light_combo_modeSelect"}, {"light_combo_ZZCCmodeSelect"}}},
+        {"itemselect", T::CustomLighting, {{"light_combo_custommodeSelect"}}},
+        {"itemselect", T::AudioLighting, {{"light_combo_audiomodeSelect"}}},
+        {"itemselect", T::MacroEditor, {{"macro_name_list"}}},
+        {"itemselect", T::EqualiserPresets, {{"custom_eq_name_combo"}}},
         {"itemselect",
-         "OnKeyAssignment",
-         {"keyset_function_combo", "keyset_macro_over_combo", "keyset_mousekey_combo",
-          "keyset_mouseswing_combo", "keyset_mousewheel_combo", "keyset_mousedpi_combo",
-          "keyset_media_combo", "keyset_system_combo", "keyset_macro_combo", "keyset_gunkey_combo",
-          "keyset_combokey_combo"}},
-        {"killfocus", "OnMouseSettings", {"korva_DPI_edit_3", "DPI_edit_0"}},
-        {"killfocus", "OnLightingChange", {"deng_edit_R", "deng_edit_G", "deng_edit_B"}},
+         T::KeyAssignment,
+         {{"keyset_function_combo"},
+          {"keyset_macro_over_combo"},
+          {"keyset_mousekey_combo"},
+          {"keyset_mouseswing_combo"},
+          {"keyset_mousewheel_combo"},
+          {"keyset_mousedpi_combo"},
+          {"keyset_media_combo"},
+          {"keyset_system_combo"},
+          {"keyset_macro_combo"},
+          {"keyset_gunkey_combo"},
+          {"keyset_combokey_combo"}}},
+        {"killfocus", T::MouseSettings, {{"korva_DPI_edit_3", 3}, {"DPI_edit_0", 0}}},
+        {"killfocus", T::LightingChange, {{"deng_edit_R"}, {"deng_edit_G"}, {"deng_edit_B"}}},
         {"killfocus",
-         "OnAudioLighting",
-         {"deng_audioedit_R", "deng_audioedit_G", "deng_audioedit_B"}},
-        {"killfocus", "OnKeyCaptureEditLeft", {"keyset_keyboard_text_edit"}},
+         T::AudioLighting,
+         {{"deng_audioedit_R"}, {"deng_audioedit_G"}, {"deng_audioedit_B"}}},
+        {"killfocus", T::KeyCaptureEditLeft, {{"keyset_keyboard_text_edit"}}},
         {"killfocus",
-         "OnKeyAssignment",
-         {"keyset_mouseswing_num_edit", "keyset_mouseswing_delay_edit",
-          "keyset_mouseswing_speed_edit", "keyset_mousewheel_num_edit",
-          "keyset_mousewheel_delay_edit", "keyset_mousewheel_speed_edit",
-          "keyset_mousefire_interval_edit", "keyset_mousefire_num_edit",
-          "keyset_macro_cycle_edit"}},
-        {"killfocus", "OnShootingEditor", {"bullet_x_eidt", "bullet_y_eidt", "bullet_delay_eidt"}},
-        {"killfocus", "OnMacroEditor", {"macro_delay"}},
-        {"colorchanged", "OnLightingChange", {"deng_Color_Pallet"}},
-        {"colorchanged", "OnAudioLighting", {"deng_audioColor_Pallet"}},
-        {"click", "OnKeyClick", {"key_0", "key_169"}},
-        {"click", "OnColourOption", {"color_option_5"}},
-        {"click", "OnAudioColourOption", {"audiocolor_option_2"}},
-        {"click", "OnSystemDeviceSettings", {"windowdeviceset_9"}},
-        {"click", "OnDpiColourOption", {"DPI_color_option_1"}},
-        {"click", "OnDefaultButton", {"default_btn"}},
-        {"click", "OnResetRepeat", {"reset_repeat_btn"}},
+         T::KeyAssignment,
+         {{"keyset_mouseswing_num_edit"},
+          {"keyset_mouseswing_delay_edit"},
+          {"keyset_mouseswing_speed_edit"},
+          {"keyset_mousewheel_num_edit"},
+          {"keyset_mousewheel_delay_edit"},
+          {"keyset_mousewheel_speed_edit"},
+          {"keyset_mousefire_interval_edit"},
+          {"keyset_mousefire_num_edit"},
+          {"keyset_macro_cycle_edit"}}},
+        {"killfocus",
+         T::ShootingEditor,
+         {{"bullet_x_eidt"}, {"bullet_y_eidt"}, {"bullet_delay_eidt"}}},
+        {"killfocus", T::MacroEditor, {{"macro_delay"}}},
+        {"colorchanged", T::LightingChange, {{"deng_Color_Pallet"}}},
+        {"colorchanged", T::AudioLighting, {{"deng_audioColor_Pallet"}}},
+        {"itemactivate", T::MacroStepMenu, {{"macro_action"}}},
+        {"setfocus", T::KeyCaptureEditEntered, {{"keyset_keyboard_text_edit"}}},
+        {"click_select_end", T::MouseSelectionEnd, {{"mouse_device_key_light"}}},
+        {"click", T::KeyClick, {{"key_0", 0}, {"key_169", 169}}},
+        {"click", T::ColourOption, {{"color_option_5", 5}}},
+        {"click", T::AudioColourOption, {{"audiocolor_option_2", 2}}},
+        {"click", T::SystemDeviceSettings, {{"windowdeviceset_9", 9}}},
+        {"click", T::DpiColourOption, {{"DPI_color_option_1", 1}}},
+        {"click", T::DefaultButton, {{"default_btn"}}},
+        {"click", T::ResetRepeat, {{"reset_repeat_btn"}}},
         {"click",
-         "OnProfileCommand",
-         {"device_add_btn", "device_sub_btn", "device_copy_btn", "device_import_btn",
-          "device_export_btn", "device_reset_btn", "device_profile_edit_save_btn"}},
+         T::ProfileCommand,
+         {{"device_add_btn"},
+          {"device_sub_btn"},
+          {"device_copy_btn"},
+          {"device_import_btn"},
+          {"device_export_btn"},
+          {"device_reset_btn"},
+          {"device_profile_edit_save_btn"}}},
         {"click",
-         "OnKeyCommand",
-         {"key_butt_keysave", "key_butt_keydefalut", "key_butt_keycancel", "key_butt_prosave"}},
+         T::KeyCommand,
+         {{"key_butt_keysave"},
+          {"key_butt_keydefalut"},
+          {"key_butt_keycancel"},
+          {"key_butt_prosave"}}},
         {"click",
-         "OnMacroCommand",
-         {"macro_btn_starredio", "macro_btn_stopredio", "macro_btn_name_add", "macro_btn_name_sub",
-          "macro_btn_name_edit", "macro_btn_save", "macro_btn_cancel", "macro_btn_export",
-          "macro_btn_import", "macro_btn_up", "macro_btn_down", "macro_btn_uptop",
-          "macro_btn_downbottom", "macro_btn_delete", "macro_btn_deleteall"}},
+         T::MacroCommand,
+         {{"macro_btn_starredio"},
+          {"macro_btn_stopredio"},
+          {"macro_btn_name_add"},
+          {"macro_btn_name_sub"},
+          {"macro_btn_name_edit"},
+          {"macro_btn_save"},
+          {"macro_btn_cancel"},
+          {"macro_btn_export"},
+          {"macro_btn_import"},
+          {"macro_btn_up"},
+          {"macro_btn_down"},
+          {"macro_btn_uptop"},
+          {"macro_btn_downbottom"},
+          {"macro_btn_delete"},
+          {"macro_btn_deleteall"}}},
         {"click",
-         "OnShootingCommand",
-         {"shootdate_save_btn", "shootdate_reset_btn", "shootdate_import_btn",
-          "shootdate_export_btn", "bullet_selected_prev", "bullet_selected_next"}},
+         T::ShootingCommand,
+         {{"shootdate_save_btn"},
+          {"shootdate_reset_btn"},
+          {"shootdate_import_btn"},
+          {"shootdate_export_btn"},
+          {"bullet_selected_prev"},
+          {"bullet_selected_next"}}},
         {"click",
-         "OnLightingCommand",
-         {"custom_bright_color_btn", "custom_off_color_btn", "deng_same_mode"}},
-        {"click", "OnEqualiserCommand", {"hs_EQ_btn_save", "hs_EQ_btn_delete"}},
-        {"click", "OnProfileSpread", {"profile_fun_spread_btn"}},
+         T::LightingCommand,
+         {{"custom_bright_color_btn"}, {"custom_off_color_btn"}, {"deng_same_mode"}}},
+        {"click", T::EqualiserCommand, {{"hs_EQ_btn_save"}, {"hs_EQ_btn_delete"}}},
+        {"click", T::ProfileSpread, {{"profile_fun_spread_btn"}}},
         {"click",
-         "OnMacroMoveInsert",
-         {"macro_inset_moveleftkey_btn", "macro_inset_moverightkey_btn",
-          "macro_inset_moveupkey_btn", "macro_inset_movedownkey_btn"}},
-        {"click", "OnDeviceStep", {"device_select_prev", "device_select_next"}},
-        {"click", "OnAudioBackgroundOff", {"Close_bkColor_btn"}},
-        {"click", "OnMusicSetting", {"music_setting_btn"}},
-        {"click", "OnNoDeviceOk", {"nodevice_ok_btn"}},
-        {"click", "OnControlLightStatus", {"control_light_status"}},
-        {"click", "OnCloseButton", {"closebtn"}},
-        {"click", "OnMinimizeButton", {"minbtn"}},
-        {"click", "OnMaximizeButton", {"maxbtn"}},
-        {"click", "OnRestoreButton", {"restorebtn"}},
-        {"click", "OnSkinButton", {"skinbtn"}},
-        {"click", "OnSetButton", {"setbtn"}},
+         T::MacroMoveInsert,
+         {{"macro_inset_moveleftkey_btn"},
+          {"macro_inset_moverightkey_btn"},
+          {"macro_inset_moveupkey_btn"},
+          {"macro_inset_movedownkey_btn"}}},
+        {"click", T::DeviceStep, {{"device_select_prev"}, {"device_select_next"}}},
+        {"click", T::AudioBackgroundOff, {{"Close_bkColor_btn"}}},
+        {"click", T::MusicSetting, {{"music_setting_btn"}}},
+        {"click", T::NoDeviceOk, {{"nodevice_ok_btn"}}},
+        {"click", T::ControlLightStatus, {{"control_light_status"}}},
+        {"click", T::CloseButton, {{"closebtn"}}},
+        {"click", T::MinimizeButton, {{"minbtn"}}},
+        {"click", T::MaximizeButton, {{"maxbtn"}}},
+        {"click", T::RestoreButton, {{"restorebtn"}}},
+        {"click", T::SkinButton, {{"skinbtn"}}},
+        {"click", T::SetButton, {{"setbtn"}}},
         // Names that must reach nothing: no number, a bad number, another
         // type, a prefix of a longer name.
         {"click",
-         "",
-         {"key_", "key_x", "color_option_", "color_option_1a", "closebtn2", "Closebtn"}},
+         std::nullopt,
+         {{"key_"},
+          {"key_x"},
+          {"color_option_"},
+          {"color_option_1a"},
+          {"closebtn2"},
+          {"Closebtn"},
+          {"key_1234567890"}}},
         {"selectchanged",
-         "",
-         {"DPI_slider_1", "device_select_0", "deng_Op_tab_1", "polling_rate_option"}},
-        {"valuechanged", "", {"korva_DPI_slider_1", "deng_edit_R"}},
-        {"killfocus", "", {"keyset_fn", "macro_delay_1"}},
-        {"textchanged", "", {"deng_edit_R"}},
-        {"itemclick", "", {"macro_name_list"}},
+         std::nullopt,
+         {{"DPI_slider_1"}, {"device_select_0"}, {"deng_Op_tab_1"}, {"polling_rate_option"}}},
+        {"valuechanged", std::nullopt, {{"korva_DPI_slider_1"}, {"deng_edit_R"}}},
+        {"killfocus", std::nullopt, {{"keyset_fn"}, {"macro_delay_1"}}},
+        {"textchanged", std::nullopt, {{"deng_edit_R"}}},
+        {"itemclick", std::nullopt, {{"macro_name_list"}}},
+        {"click_select_end", std::nullopt, {{"device_key_light"}}},
+        {"itemactivate", std::nullopt, {{"macro_name_list"}}},
     };
-    size_t checked = 0;
+    std::set<RouteTarget> seen;
     for (const Row& row : rows) {
-        for (const char* sender : row.senders) {
+        for (const Sender& sender : row.senders) {
             // The layout's own control where there is one (title-bar buttons
             // count only as those), else a stand-in with the name.
             ui::CControlUI standIn;
-            standIn.SetName(sender);
-            ui::CControlUI* control = Find(sender) != nullptr ? Find(sender) : &standIn;
+            standIn.SetName(sender.name);
+            ui::CControlUI* control = Find(sender.name) != nullptr ? Find(sender.name) : &standIn;
             ui::TNotifyUI msg;
             msg.sType = row.type;
             msg.pSender = control;
+            reached.clear();
             wnd->Notify(msg);
-            EXPECT_EQ(wnd->LastRoute(), row.handler) << row.type << " " << sender;
-            ++checked;
+            if (row.target) {
+                EXPECT_EQ(reached,
+                          (std::vector<Reached>{{*row.target, sender.name, sender.number}}))
+                    << row.type << " " << sender.name;
+                seen.insert(*row.target);
+            } else {
+                EXPECT_TRUE(reached.empty()) << row.type << " " << sender.name;
+            }
         }
     }
-    // Every row of the window's own tables was reached above.
-    EXPECT_GE(checked, CMainWnd::NotifyRoutes().size() + CMainWnd::ClickRoutes().size());
+
+    // The menu items, as the open menu reports them.
+    const std::pair<const char*, RouteTarget> items[] = {
+        {"exit", T::ExitMenu},
+        {"about_menu", T::AboutWindow},
+        {"setwnd_menu", T::SettingsWindow},
+        {"redio_previous_record_time", T::MacroMenuItem},
+        {"redio_later_ignore_time", T::MacroMenuItem},
+        {"macro_action_edit", T::MacroMenuItem},
+        {"left_down", T::MacroMenuItem},
+        {"back_click", T::MacroMenuItem},
+    };
+    for (const auto& [item, target] : items) {
+        ui::MenuCommand command{item, {}, {}};
+        reached.clear();
+        Send(ui::kMsgMenuClick, 0, reinterpret_cast<intptr_t>(&command));
+        EXPECT_EQ(reached, (std::vector<Reached>{{target, item, -1}})) << item;
+        seen.insert(target);
+    }
+    ui::MenuCommand stranger{"format_disk", {}, {}};
+    reached.clear();
+    Send(ui::kMsgMenuClick, 0, reinterpret_cast<intptr_t>(&stranger));
+    EXPECT_TRUE(reached.empty());
+
+    // Every target of the table was reached above.
+    EXPECT_EQ(seen.size(), routing::kRouteTargetCount);
 
     // A title-bar name on another control is not the title-bar button.
     ui::CControlUI impostor;
@@ -350,8 +474,38 @@ TEST_F(MainWndTest, EveryRoutingRowReachesItsHandler) {
     ui::TNotifyUI msg;
     msg.sType = "click";
     msg.pSender = &impostor;
+    reached.clear();
     wnd->Notify(msg);
-    EXPECT_EQ(wnd->LastRoute(), "");
+    EXPECT_TRUE(reached.empty());
+}
+
+TEST_F(MainWndTest, EveryTargetTheProgramServesIsBound) {
+    Start();
+    // Those of Parts not in the program yet trace once and do nothing.
+    using T = RouteTarget;
+    const std::set<RouteTarget> later = {
+        T::SkinButton,       T::SetButton,       T::MouseSettings,      T::MouseDpiDrag,
+        T::KeyboardSettings, T::ShootingEditor,  T::HeadsetPanels,      T::KeyAssignment,
+        T::PageTab,          T::LightingChange,  T::AudioLighting,      T::CustomLighting,
+        T::MacroEditor,      T::MacroStepMenu,   T::MouseSelectionEnd,  T::EqualiserPresets,
+        T::KeyClick,         T::ColourOption,    T::AudioColourOption,  T::DpiColourOption,
+        T::DefaultButton,    T::ResetRepeat,     T::ProfileCommand,     T::KeyCommand,
+        T::MacroCommand,     T::ShootingCommand, T::LightingCommand,    T::EqualiserCommand,
+        T::ProfileSpread,    T::MacroMoveInsert, T::AudioBackgroundOff, T::MusicSetting,
+        T::AboutWindow,      T::SettingsWindow,  T::MacroMenuItem,
+    };
+    for (size_t t = 0; t < routing::kRouteTargetCount; ++t) {
+        const auto target = static_cast<RouteTarget>(t);
+        EXPECT_EQ(wnd->Router().IsBound(target), later.count(target) == 0)
+            << routing::TargetName(target);
+    }
+    platform::TraceCapture trace;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(testsupport::UiDriver(*wnd).Click("skinbtn"));
+    const std::vector<std::string> lines = trace.Lines();
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), "ROUTER nothing serves the target SkinButton yet"),
+        1);
 }
 
 TEST_F(MainWndTest, LayoutTagsOfTheProgramCreateTheirControls) {
@@ -394,7 +548,7 @@ TEST_F(MainWndTest, FittingScalesTheWindowToItsMonitor) {
     // A smaller monitor: 96 dpi, 1000 x 640, centred; a hidden window stays hidden.
     ui::HeadlessWindowHost::SetScreenRect({0, 0, 1366, 768});
     ASSERT_TRUE(testsupport::UiDriver(*wnd).Click("closebtn"));
-    Send(app::kMsgDisplayChange);
+    Send(routing::kMsgDisplayChange);
     EXPECT_TRUE(wnd->DisplayChanged());
     EXPECT_EQ(wnd->GetWindowRect(), (UiRect{183, 64, 1183, 704}));
     EXPECT_EQ(wnd->GetPaintManager().GetDPI(), 96);
@@ -418,17 +572,17 @@ TEST_F(MainWndTest, CloseButtonHidesAndTheTrayIconTogglesTheWindow) {
     ASSERT_TRUE(driver.Click("closebtn")) << driver.LastError();
     EXPECT_FALSE(wnd->IsVisible());
     EXPECT_TRUE(wnd->IsWindow());  // the program goes on in the tray
-    Send(app::kMsgTrayIcon, app::kIconId, ui::kMsgLButtonUp);
+    Send(routing::kMsgTrayIcon, app::kIconId, ui::kMsgLButtonUp);
     EXPECT_TRUE(Visible());
     EXPECT_TRUE(Host().IsTopmost());
     ui.Advance(10);
     EXPECT_FALSE(Host().IsTopmost());
-    Send(app::kMsgTrayIcon, app::kIconId, ui::kMsgLButtonUp);
+    Send(routing::kMsgTrayIcon, app::kIconId, ui::kMsgLButtonUp);
     EXPECT_FALSE(wnd->IsVisible());
     // A minimised window comes back too.
-    Send(app::kMsgTrayIcon, app::kIconId, ui::kMsgLButtonUp);
+    Send(routing::kMsgTrayIcon, app::kIconId, ui::kMsgLButtonUp);
     Send(ui::kMsgSysCommand, ui::kScMinimize);
-    Send(app::kMsgTrayIcon, app::kIconId, ui::kMsgLButtonUp);
+    Send(routing::kMsgTrayIcon, app::kIconId, ui::kMsgLButtonUp);
     EXPECT_TRUE(Visible());
     // The notice's button hides the window too.
     ASSERT_TRUE(driver.Click("nodevice_ok_btn")) << driver.LastError();
@@ -443,7 +597,7 @@ TEST_F(MainWndTest, TrayMenuOpensBesideThePanelAndItsExitEndsTheProgram) {
     Start();
     desktop.panel = UiRect{0, 0, 48, 1080};
     desktop.cursor = {20, 700};
-    Send(app::kMsgTrayIcon, app::kIconId, ui::kMsgRButtonUp);
+    Send(routing::kMsgTrayIcon, app::kIconId, ui::kMsgRButtonUp);
     EXPECT_EQ(wnd->OpenMenu(), nullptr);
     ui.Advance(10);
     ui::CMenuWnd* menu = wnd->OpenMenu();
@@ -453,13 +607,13 @@ TEST_F(MainWndTest, TrayMenuOpensBesideThePanelAndItsExitEndsTheProgram) {
     for (const char* item : {"exit", "about_menu", "setwnd_menu"})
         EXPECT_NE(menu->GetPaintManager().FindControl(item), nullptr) << item;
     // A second right click replaces the menu.
-    Send(app::kMsgTrayIcon, app::kIconId, ui::kMsgRButtonUp);
+    Send(routing::kMsgTrayIcon, app::kIconId, ui::kMsgRButtonUp);
     ui.Advance(10);
     ASSERT_NE(wnd->OpenMenu(), nullptr);
     EXPECT_TRUE(wnd->OpenMenu()->ChooseItem("setwnd_menu"));
     EXPECT_TRUE(wnd->IsWindow());
 
-    Send(app::kMsgTrayIcon, app::kIconId, ui::kMsgRButtonUp);
+    Send(routing::kMsgTrayIcon, app::kIconId, ui::kMsgRButtonUp);
     ui.Advance(10);
     ASSERT_NE(wnd->OpenMenu(), nullptr);
     EXPECT_TRUE(wnd->OpenMenu()->ChooseItem("exit"));
@@ -474,16 +628,16 @@ TEST_F(MainWndTest, WindowTimersRunOnTheirClock) {
     Start();
     // 1067 drops the audio queues once data stopped for more than 500 ms; it
     // runs only while data flows.
-    EXPECT_FALSE(ui.Loop().HasTimer(wnd->GetHWND(), app::kTimerAudioQueues));
-    EXPECT_EQ(SendCopyData(app::kCopyDataSpectrum, 2000), 1);
-    EXPECT_TRUE(wnd->AudioDataPending());
+    EXPECT_FALSE(ui.Loop().HasTimer(wnd->GetHWND(), TimerId(WindowTimer::AudioQueues)));
+    EXPECT_EQ(SendCopyData(routing::kCopyDataSpectrum, 2000), 1);
+    EXPECT_TRUE(Feed().DataPending());
     ui.Advance(300);
-    EXPECT_EQ(SendCopyData(app::kCopyDataSpectrum, 2000), 1);
+    EXPECT_EQ(SendCopyData(routing::kCopyDataSpectrum, 2000), 1);
     ui.Advance(500);
-    EXPECT_TRUE(wnd->AudioDataPending());
+    EXPECT_TRUE(Feed().DataPending());
     ui.Advance(100);
-    EXPECT_FALSE(wnd->AudioDataPending());
-    EXPECT_FALSE(ui.Loop().HasTimer(wnd->GetHWND(), app::kTimerAudioQueues));
+    EXPECT_FALSE(Feed().DataPending());
+    EXPECT_FALSE(ui.Loop().HasTimer(wnd->GetHWND(), TimerId(WindowTimer::AudioQueues)));
 
     // 1055 follows a choice in the profile combo 400 ms later, once.
     ui::CControlUI combo;
@@ -492,10 +646,10 @@ TEST_F(MainWndTest, WindowTimersRunOnTheirClock) {
     msg.sType = "itemselect";
     msg.pSender = &combo;
     wnd->Notify(msg);
-    EXPECT_TRUE(ui.Loop().HasTimer(wnd->GetHWND(), app::kTimerProfileSwitch));
+    EXPECT_TRUE(ui.Loop().HasTimer(wnd->GetHWND(), TimerId(WindowTimer::ProfileSwitch)));
     ui.Advance(400);
-    EXPECT_FALSE(ui.Loop().HasTimer(wnd->GetHWND(), app::kTimerProfileSwitch));
-    EXPECT_FALSE(ui.Loop().HasTimer(wnd->GetHWND(), app::kTimerFitWindow));
+    EXPECT_FALSE(ui.Loop().HasTimer(wnd->GetHWND(), TimerId(WindowTimer::ProfileSwitch)));
+    EXPECT_FALSE(ui.Loop().HasTimer(wnd->GetHWND(), TimerId(WindowTimer::FitWindow)));
 }
 
 TEST_F(MainWndTest, CopyDataIsTakenOnlyWhenItFitsItsBuffer) {
@@ -503,23 +657,23 @@ TEST_F(MainWndTest, CopyDataIsTakenOnlyWhenItFitsItsBuffer) {
     std::vector<int32_t> values(500);
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = static_cast<int32_t>(i * 3 - 700);
-    platform::CopyDataBlock spectrum{app::kCopyDataSpectrum, 2000, values.data()};
+    platform::CopyDataBlock spectrum{routing::kCopyDataSpectrum, 2000, values.data()};
     EXPECT_EQ(Send(platform::kMsgCopyData, 0, reinterpret_cast<intptr_t>(&spectrum)), 1);
-    EXPECT_EQ(wnd->Spectrum()[499], 499 * 3 - 700);
+    EXPECT_EQ(Feed().Spectrum()[499], 499 * 3 - 700);
     // Too large: refused whole, the buffer untouched.
-    EXPECT_EQ(SendCopyData(app::kCopyDataSpectrum, 2004), 0);
-    EXPECT_EQ(SendCopyData(app::kCopyDataSpectrum, 1u << 16), 0);
-    EXPECT_EQ(wnd->Spectrum()[0], -700);
+    EXPECT_EQ(SendCopyData(routing::kCopyDataSpectrum, 2004), 0);
+    EXPECT_EQ(SendCopyData(routing::kCopyDataSpectrum, 1u << 16), 0);
+    EXPECT_EQ(Feed().Spectrum()[0], -700);
     // A short block clears the rest.
-    EXPECT_EQ(SendCopyData(app::kCopyDataSpectrum, 4), 1);
-    EXPECT_EQ(wnd->Spectrum()[0], 0x11111111);
-    EXPECT_EQ(wnd->Spectrum()[1], 0);
+    EXPECT_EQ(SendCopyData(routing::kCopyDataSpectrum, 4), 1);
+    EXPECT_EQ(Feed().Spectrum()[0], 0x11111111);
+    EXPECT_EQ(Feed().Spectrum()[1], 0);
 
-    EXPECT_EQ(SendCopyData(app::kCopyDataBands, 24), 1);
-    EXPECT_EQ(wnd->Bands()[5], 0x11111111);
-    EXPECT_EQ(SendCopyData(app::kCopyDataBands, 25), 0);
+    EXPECT_EQ(SendCopyData(routing::kCopyDataBands, 24), 1);
+    EXPECT_EQ(Feed().Bands()[5], 0x11111111);
+    EXPECT_EQ(SendCopyData(routing::kCopyDataBands, 25), 0);
     EXPECT_EQ(SendCopyData(7, 4), 0);
-    platform::CopyDataBlock broken{app::kCopyDataBands, 8, nullptr};
+    platform::CopyDataBlock broken{routing::kCopyDataBands, 8, nullptr};
     EXPECT_EQ(Send(platform::kMsgCopyData, 0, reinterpret_cast<intptr_t>(&broken)), 0);
     EXPECT_EQ(Send(platform::kMsgCopyData, 0, 0), 0);
 }
@@ -575,13 +729,13 @@ TEST_F(MainWndTest, FourthGuidMessageReportsToDaruVivo) {
 
 TEST_F(MainWndTest, SleepingSystemIgnoresTheProgramsMessages) {
     Start();
-    Send(app::kMsgPowerBroadcast, app::kPowerSuspend);
+    Send(routing::kMsgPowerBroadcast, routing::kPowerSuspend);
     EXPECT_FALSE(wnd->IsAwake());
-    Send(app::kMsgShowSettingProgress);
+    Send(routing::kMsgShowSettingProgress);
     EXPECT_FALSE(Find("setting_progress")->IsVisible());
-    EXPECT_EQ(SendCopyData(app::kCopyDataBands, 24), 0);
+    EXPECT_EQ(SendCopyData(routing::kCopyDataBands, 24), 0);
     ASSERT_TRUE(testsupport::UiDriver(*wnd).Click("closebtn"));
-    Send(app::kMsgTrayIcon, app::kIconId, ui::kMsgLButtonUp);
+    Send(routing::kMsgTrayIcon, app::kIconId, ui::kMsgLButtonUp);
     EXPECT_FALSE(wnd->IsVisible());
     // The activation message and the third GUID message still count.
     Send(Messages().guid[2].load(), 1, 0);
@@ -589,9 +743,9 @@ TEST_F(MainWndTest, SleepingSystemIgnoresTheProgramsMessages) {
     Send(Messages().activation.load());
     EXPECT_TRUE(Visible());
 
-    Send(app::kMsgPowerBroadcast, app::kPowerResumeAutomatic);
+    Send(routing::kMsgPowerBroadcast, routing::kPowerResumeAutomatic);
     EXPECT_TRUE(wnd->IsAwake());
-    Send(app::kMsgShowSettingProgress);
+    Send(routing::kMsgShowSettingProgress);
     EXPECT_TRUE(Find("setting_progress")->IsVisible());
 }
 
@@ -609,7 +763,7 @@ TEST_F(MainWndTest, LogindSleepSignalsReachTheWindow) {
 TEST_F(MainWndTest, SmallProgramMessages) {
     Start();
     ASSERT_TRUE(Find("setbtn")->SetForeImage("main/settings_hot.svg"));
-    Send(app::kMsgClearSetButtonImage);
+    Send(routing::kMsgClearSetButtonImage);
     EXPECT_TRUE(Find("setbtn")->GetForeImage().file.empty());
 
     // Key capture follows the key field's focus.
@@ -619,14 +773,14 @@ TEST_F(MainWndTest, SmallProgramMessages) {
     msg.sType = "setfocus";
     msg.pSender = &edit;
     wnd->Notify(msg);
-    EXPECT_TRUE(wnd->KeyCaptureHookInstalled());
+    EXPECT_TRUE(KeyCaptureOn());
     msg.sType = "killfocus";
     wnd->Notify(msg);
-    EXPECT_FALSE(wnd->KeyCaptureHookInstalled());
-    Send(app::kMsgKeyCaptureHook, 1);
-    EXPECT_TRUE(wnd->KeyCaptureHookInstalled());
-    Send(app::kMsgKeyCaptureHook, 2);
-    EXPECT_TRUE(wnd->KeyCaptureHookInstalled());
+    EXPECT_FALSE(KeyCaptureOn());
+    Send(routing::kMsgKeyCaptureHook, 1);
+    EXPECT_TRUE(KeyCaptureOn());
+    Send(routing::kMsgKeyCaptureHook, 2);
+    EXPECT_TRUE(KeyCaptureOn());
 
     Send(platform::kMsgActivate, 1);
     EXPECT_TRUE(wnd->IsWindowActive());
@@ -646,18 +800,18 @@ TEST_F(MainWndTest, SavedLanguageIsAppliedAtStartAndSwitchedByMessage) {
     EXPECT_TRUE(bold->bold);
     EXPECT_EQ(bold->size, 18);
 
-    Send(app::kMsgSwitchLanguage, 0);
+    Send(routing::kMsgSwitchLanguage, 0);
     EXPECT_EQ(wnd->CurrentLanguageIndex(), 0);
     EXPECT_EQ(Find("nodevice_ok_btn")->GetText(), "OK");
     EXPECT_EQ(store.GetDword("SOFTWARE\\Quillon", "LANGUAGE"), 520u);
     // The same language again does nothing: no fonts, no saving.
     ASSERT_TRUE(store.DeleteValue("SOFTWARE\\Quillon", "LANGUAGE"));
     wnd->GetPaintManager().RemoveAllFonts();
-    Send(app::kMsgSwitchLanguage, 0);
+    Send(routing::kMsgSwitchLanguage, 0);
     EXPECT_FALSE(store.GetDword("SOFTWARE\\Quillon", "LANGUAGE"));
     EXPECT_EQ(wnd->GetPaintManager().GetFontInfo(50), nullptr);
     // An index without a language changes nothing.
-    Send(app::kMsgSwitchLanguage, 9);
+    Send(routing::kMsgSwitchLanguage, 9);
     EXPECT_EQ(wnd->CurrentLanguageIndex(), 0);
     EXPECT_FALSE(store.GetDword("SOFTWARE\\Quillon", "LANGUAGE"));
     EXPECT_EQ(Find("nodevice_ok_btn")->GetText(), "OK");
@@ -671,7 +825,7 @@ TEST_F(MainWndTest, DestroyJoinsEveryWorkerEvenOneBlockedInASend) {
     ASSERT_TRUE(wnd->StartWorker(0, "blocked-send", [&](platform::Event&) {
         sending = true;
         // No cancel event: only the loop's release frees it.
-        ui.Loop().Send(hwnd, app::kMsgShowSettingProgress);
+        ui.Loop().Send(hwnd, routing::kMsgShowSettingProgress);
         returned = true;
     }));
     ASSERT_TRUE(wnd->StartWorker(1, "polling", [](platform::Event& stop) {
@@ -679,13 +833,13 @@ TEST_F(MainWndTest, DestroyJoinsEveryWorkerEvenOneBlockedInASend) {
         }
     }));
     ASSERT_TRUE(wnd->StartWorker(8, "cancellable-send", [&](platform::Event& stop) {
-        ui.Loop().Send(hwnd, app::kMsgShowSettingProgress, 0, 0, &stop);
+        ui.Loop().Send(hwnd, routing::kMsgShowSettingProgress, 0, 0, &stop);
     }));
     while (!sending)
         std::this_thread::yield();
     wnd->Close(0);
     EXPECT_TRUE(returned);
-    for (size_t slot = 0; slot < app::kWorkerSlotCount; ++slot)
+    for (size_t slot = 0; slot < routing::kWorkerSlotCount; ++slot)
         EXPECT_FALSE(wnd->WorkerRunning(slot)) << slot;
     EXPECT_FALSE(wnd->IsWindow());
     EXPECT_TRUE(ui.Loop().QuitRequested());

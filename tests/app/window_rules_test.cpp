@@ -3,17 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <set>
 
-#include "app/app_messages.h"
 #include "app/control_registry.h"
 #include "app/daruvivo_report.h"
 #include "app/language_settings.h"
 #include "app/window_geometry.h"
-#include "app/worker_slots.h"
 #include "platform/message_loop.h"
 #include "platform/registered_messages.h"
+#include "routing/window_messages.h"
+#include "routing/worker_slots.h"
 #include "support/temp_env.h"
 #include "ui/menu.h"
 
@@ -104,16 +106,17 @@ TEST(WindowRulesTest, DaruVivoBlockListsTheDeviceKinds) {
 }
 
 TEST(StartupTablesTest, MessagesAndControlClassesKeepTheirNames) {
-    ASSERT_TRUE(app::RegisterActivationMessage());
-    ASSERT_TRUE(app::RegisterGuidMessages());
-    EXPECT_EQ(platform::RegisteredMessageName(app::Messages().activation.load()), "Quillon");
+    ASSERT_TRUE(routing::RegisterActivationMessage());
+    ASSERT_TRUE(routing::RegisterGuidMessages());
+    EXPECT_EQ(platform::RegisteredMessageName(routing::Messages().activation.load()), "Quillon");
     const char* guids[] = {
         "{4695579F-999A-41d4-9FAF-EFFCE93EBF15}", "{4695579F-999A-41d4-9FAF-EFFCE93EBF16}",
         "{4695579F-999A-41d4-9FAF-EFFCE93EBF17}", "{4695579F-999A-41d4-9FAF-EFFCE93EBF18}",
         "{4695579F-999A-41d4-9FAF-EFFCE93EBE19}",  // not F19: peers use this name
     };
     for (size_t i = 0; i < std::size(guids); ++i)
-        EXPECT_EQ(platform::RegisteredMessageName(app::Messages().guid[i].load()), guids[i]) << i;
+        EXPECT_EQ(platform::RegisteredMessageName(routing::Messages().guid[i].load()), guids[i])
+            << i;
 
     const std::vector<std::string> classes = {
         "CCircleProgressUI",
@@ -141,20 +144,35 @@ TEST(StartupTablesTest, MessagesAndControlClassesKeepTheirNames) {
         "CNorvalisMousePadDevice",
         "CNorvalisDO6533Device",
     };
-    std::vector<std::string> names;
-    int withCode = 0;
-    for (const app::ControlClassRow& row : app::ControlClassTable()) {
-        names.emplace_back(row.name);
-        withCode += row.create != nullptr ? 1 : 0;
+    // The program has some of them now; the others come with their Parts.
+    const std::set<std::string> later = {
+        "CCircleProgressUI",     "CChartViewUI",          "CWndUI",
+        "CCloudShareListItemUI", "CUpdateInfoListItemUI", "CComboEditContainerElementUI",
+        "CAudioRecordUI",        "CLightControlUI",       "CMacroControlUI",
+        "CKeySetControlUI",      "CDeviceProfileUI",      "CShootControlUI",
+        "CMagicControlUI",       "CVoice6533ControlUI",   "CNorvalisMousePadDevice",
+        "CNorvalisDO6533Device",
+    };
+    std::set<std::string> names;
+    for (const ui::ControlClass& c : app::ProgramControlClasses()) {
+        if (!c.name.empty())
+            names.emplace(c.name);
     }
-    EXPECT_EQ(names, classes);
-    // Only classes the program has are registered, and layouts can name them.
-    EXPECT_EQ(app::RegisterControlClasses(), withCode);
-    for (const char* name :
-         {"CSelectPanelUI", "CDeviceKeyButtonUI", "CHandImgButtonUI", "CHandImgSelectButtonUI",
-          "CRedioMacroButtonUI", "CNorvalisUSBDevice"}) {
+    for (const std::string& name : classes)
+        EXPECT_EQ(names.count(name), later.count(name) == 0 ? 1u : 0u) << name;
+    for (const std::string& name : names)
+        EXPECT_NE(std::find(classes.begin(), classes.end(), name), classes.end()) << name;
+    // Registered once, by name and by tag, and layouts can name them.
+    EXPECT_EQ(app::RegisterControlClasses(), static_cast<int>(app::ProgramControlClasses().size()));
+    for (const ui::ControlClass& c : app::ProgramControlClasses()) {
+        for (std::string_view key : {c.name, c.tag}) {
+            if (!key.empty()) {
+                EXPECT_NE(ui::CControlFactory::GetInstance()->CreateControl(key), nullptr) << key;
+            }
+        }
+    }
+    for (const char* name : {"Menu", "MenuElement"})
         EXPECT_NE(ui::CControlFactory::GetInstance()->CreateControl(name), nullptr) << name;
-    }
 }
 
 TEST(WorkerSlotsTest, StopAllJoinsWorkersBlockedInASend) {
@@ -165,7 +183,7 @@ TEST(WorkerSlotsTest, StopAllJoinsWorkersBlockedInASend) {
         intptr_t HandleMessage(uint32_t, uintptr_t, intptr_t) override { return 1; }
     } sink;
     const platform::WindowHandle target = loop.Register(&sink);
-    app::WorkerSlots slots;
+    routing::WorkerSlots slots;
     std::atomic<int> sending{0};
     std::atomic<int> released{0};
     // One worker passes its stop event, one passes none; both must be freed.
@@ -185,7 +203,7 @@ TEST(WorkerSlotsTest, StopAllJoinsWorkersBlockedInASend) {
         std::this_thread::yield();
     slots.StopAll(&loop);
     EXPECT_EQ(released.load(), 2);
-    for (size_t i = 0; i < app::kWorkerSlotCount; ++i)
+    for (size_t i = 0; i < routing::kWorkerSlotCount; ++i)
         EXPECT_FALSE(slots.Running(i)) << i;
 }
 

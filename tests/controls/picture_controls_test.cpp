@@ -99,14 +99,14 @@ TEST_F(PictureTest, ClassStringsAndTagsMatchTheLayouts) {
         {"RedioMacroButton", "RedioMacroButton"}, {"selectpanel", "SelectPanel"},
     };
     for (const auto& [tag, cls] : cases) {
-        auto byTag = controls::CreatePictureControl(tag);
+        auto byTag = ui::CreateByTag(controls::PictureControlClasses(), tag);
         ASSERT_NE(byTag, nullptr) << tag;
         EXPECT_EQ(byTag->GetClass(), cls);
         auto byFactory = ui::CControlFactory::GetInstance()->CreateControl("C" + cls + "UI");
         ASSERT_NE(byFactory, nullptr) << cls;
         EXPECT_EQ(byFactory->GetClass(), cls);
     }
-    EXPECT_EQ(controls::CreatePictureControl("Button"), nullptr);
+    EXPECT_EQ(ui::CreateByTag(controls::PictureControlClasses(), "Button"), nullptr);
 }
 
 TEST_F(PictureTest, KeyButtonStartsUnlitWithItsMarksOff) {

@@ -42,17 +42,34 @@ bool Eventually(const std::function<bool()>& done) {
     return true;
 }
 
-devicemanager::DeviceEntry EntryOfType(uint16_t type) {
-    for (const devicemanager::DeviceIdentity& id : devicemanager::kSupportedDevices) {
-        if (id.type == type && id.role == devicemanager::kRoleCommand) {
-            devicemanager::DeviceEntry e;
-            static_cast<devicemanager::DeviceIdentity&>(e) = id;
+using catalog::DeviceType;
+using devices::FunctionPage;
+using EventSlot = devices::CNorvalisUSBDevice::EventSlot;
+
+catalog::DeviceEntry EntryOfType(DeviceType type) {
+    for (const catalog::DeviceIdentity& id : catalog::kSupportedDevices) {
+        if (id.type == type && id.role == catalog::InterfaceRole::Command) {
+            catalog::DeviceEntry e;
+            static_cast<catalog::DeviceIdentity&>(e) = id;
             return e;
         }
     }
-    devicemanager::DeviceEntry e;
+    catalog::DeviceEntry e;
     e.type = type;
     return e;
+}
+
+// A page set up as the device manager sets one up, with its own sizes.
+devices::DevicePageSetup SetupOf(int keys, int lights, std::string layout,
+                                 std::string folder = "keyboard") {
+    devices::DevicePageSetup setup =
+        devices::DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Keyboard));
+    setup.keyCount = keys;
+    setup.lightCount = lights;
+    setup.layoutFile = std::move(layout);
+    setup.folderName = std::move(folder);
+    setup.identity = EntryOfType(DeviceType::KeyboardCable);
+    return setup;
 }
 
 // Opens up what the device classes see.
@@ -60,8 +77,8 @@ class TestDevice : public CNorvalisUSBDevice {
 public:
     ~TestDevice() override {
         StopLightThread();
-        CloseEventCollection(0);
-        CloseEventCollection(9);
+        CloseEventCollection(EventSlot::Cable);
+        CloseEventCollection(EventSlot::Receiver);
     }
     using CNorvalisUSBDevice::PresentedFrame;
     std::atomic<int> steps{0};
@@ -123,16 +140,14 @@ protected:
         m_device = m_window->GetPaintManager().FindControlAs<CNorvalisUSBDevice>("device");
         ASSERT_NE(m_device, nullptr);
     }
-    // The device manager's configuration, in its order.
+    // The device manager's configuration.
     void Configure(int keys, int lights, const std::string& layout = "XML\\DeviceXml\\kb.xml") {
-        m_device->SetLayoutFileName(layout);
-        m_device->SetKeyCount(keys);
-        m_device->SetLightCount(lights);
-        m_device->SetSelectorIndex(1);
-        m_device->SetDeviceFolderName("keyboard");
-        m_device->SetIdentity(EntryOfType(devicemanager::kKeyboardCable));
-        m_device->SetLightConfigName("korva_light");
-        m_device->InitDevicePage();
+        m_device->Configure(SetupOf(keys, lights, layout));
+        EXPECT_EQ(m_device->GetSelectorIndex(), 1);
+        EXPECT_EQ(m_device->GetDeviceFolderName(), "keyboard");
+        EXPECT_EQ(m_device->GetLightConfigName(), "korva_light");
+        EXPECT_EQ(m_device->GetLayoutFileName(), layout);
+        EXPECT_EQ(m_device->GetDeviceType(), DeviceType::KeyboardCable);
     }
     std::string KeyName(int i) {
         auto* b = m_device->GetKeyButton(i);
@@ -155,7 +170,7 @@ TEST_F(DevicePageTest, ConstructionState) {
     EXPECT_EQ(m_device->GetSelectorIndex(), -1);
     EXPECT_EQ(m_device->GetSelectedKey(), -1);
     EXPECT_EQ(m_device->GetSelectedKey2(), -1);
-    EXPECT_EQ(m_device->GetFunctionPage(), 1);
+    EXPECT_EQ(m_device->GetFunctionPage(), FunctionPage::Lighting);
     EXPECT_TRUE(m_device->IsHostLighting());
     EXPECT_TRUE(m_device->IsWindowActive());
     EXPECT_FALSE(m_device->IsWirelessCapable());
@@ -212,10 +227,7 @@ TEST_F(DevicePageTest, NoLayoutFileMeansNoButtons) {
 
 TEST_F(DevicePageTest, PageWithoutPictureHasNoButtons) {
     CNorvalisUSBDevice bare;
-    bare.SetLayoutFileName("XML\\DeviceXml\\none.xml");
-    bare.SetKeyCount(4);
-    bare.SetLightCount(4);
-    bare.InitDevicePage();
+    bare.Configure(SetupOf(4, 4, "XML\\DeviceXml\\none.xml"));
     EXPECT_EQ(bare.GetPicturePanel(), nullptr);
     EXPECT_EQ(bare.GetKeyButton(0), nullptr);
     EXPECT_EQ(bare.GetLightButton(0), nullptr);
@@ -227,7 +239,7 @@ TEST_F(DevicePageTest, FunctionPagesFollowTheTypeAndTheDevice) {
     auto* function = pm.FindControlAs<ui::CTabLayoutUI>("device_function_switch");
     auto* keyFunction = pm.FindControlAs<ui::CTabLayoutUI>("device_key_function_switch");
     struct Case {
-        int type;
+        int type;  // the page tab's number
         uint16_t device;
         int functionPage;
         int keyPage;  // 3: left alone
@@ -238,11 +250,11 @@ TEST_F(DevicePageTest, FunctionPagesFollowTheTypeAndTheDevice) {
         {1, 1, 0, 0}, {0, 3, 0, 0}, {9, 6, 0, 0}, {-1, 1, 0, 0},
     };
     for (const Case& c : cases) {
-        m_device->SetIdentity(EntryOfType(c.device));
+        m_device->SetIdentity(EntryOfType(static_cast<DeviceType>(c.device)));
         function->SelectItem(4);
         keyFunction->SelectItem(3);
-        m_device->SetFunctionPage(c.type);
-        EXPECT_EQ(m_device->GetFunctionPage(), c.type);
+        m_device->SetFunctionPage(static_cast<FunctionPage>(c.type));
+        EXPECT_EQ(static_cast<int>(m_device->GetFunctionPage()), c.type);
         EXPECT_EQ(function->GetCurSel(), c.functionPage) << "type " << c.type << " on " << c.device;
         EXPECT_EQ(keyFunction->GetCurSel(), c.keyPage) << "type " << c.type << " on " << c.device;
     }
@@ -250,8 +262,8 @@ TEST_F(DevicePageTest, FunctionPagesFollowTheTypeAndTheDevice) {
 
 TEST_F(DevicePageTest, FunctionPageWithoutSwitchesIsOnlyStored) {
     CNorvalisUSBDevice bare;
-    bare.SetFunctionPage(5);
-    EXPECT_EQ(bare.GetFunctionPage(), 5);
+    bare.SetFunctionPage(FunctionPage::Cursor);
+    EXPECT_EQ(bare.GetFunctionPage(), FunctionPage::Cursor);
 }
 
 TEST_F(DevicePageTest, PresentFrameShowsTheLedListOnVisibleLightButtons) {
@@ -300,8 +312,15 @@ TEST(DeviceBaseTest, RegisteredByFactoryNameAndTag) {
         ASSERT_NE(c, nullptr) << name;
         EXPECT_EQ(c->GetClass(), "NorvalisUSBDevice");
     }
-    EXPECT_NE(devices::CreateDeviceControl("norvalisusbdevice"), nullptr);
-    EXPECT_EQ(devices::CreateDeviceControl("NorvalisKeyboardDevice"), nullptr);
+    EXPECT_NE(ui::CreateByTag(devices::DeviceControlClasses(), "norvalisusbdevice"), nullptr);
+    EXPECT_EQ(ui::CreateByTag(devices::DeviceControlClasses(), "Button"), nullptr);
+    // Until their own classes arrive, the device base serves every kind's page.
+    for (const char* tag : {"NorvalisKeyboardDevice", "NorvalisMouseDevice",
+                            "NorvalisMousePadDevice", "NorvalisDO6533Device"}) {
+        auto c = ui::CreateByTag(devices::DeviceControlClasses(), tag);
+        ASSERT_NE(c, nullptr) << tag;
+        EXPECT_EQ(c->GetClass(), "NorvalisUSBDevice");
+    }
 }
 
 TEST(DeviceBaseTest, LedListIgnoresIndicesOutsideIt) {
@@ -351,7 +370,7 @@ TEST(DeviceBaseTest, PowerPauseNeedsAWirelessDevice) {
 TEST(DeviceBaseTest, FoldersLieInTheDataAndProgramFolders) {
     testsupport::TempEnv env;
     TestDevice d;
-    d.SetDeviceFolderName("MousePad");
+    d.Configure(SetupOf(0, 0, "", "MousePad"));
     const std::filesystem::path user = d.UserFolder();
     EXPECT_EQ(user, env.DataHome() / "Quillon" / "MousePad");
     EXPECT_TRUE(std::filesystem::is_directory(user));
@@ -360,7 +379,7 @@ TEST(DeviceBaseTest, FoldersLieInTheDataAndProgramFolders) {
     EXPECT_EQ(CNorvalisUSBDevice::DefaultDataFolder().filename(), "DefaultData");
 
     for (const char* bad : {"", "..", "a/b"}) {
-        d.SetDeviceFolderName(bad);
+        d.Configure(SetupOf(0, 0, "", bad));
         EXPECT_TRUE(d.UserFolder().empty()) << bad;
         EXPECT_TRUE(d.DefaultProfilePath().empty()) << bad;
     }
@@ -378,11 +397,8 @@ protected:
         m_keyboard = std::move(*kb);
     }
     void OpenCommand(CNorvalisUSBDevice& d) {
-        auto& p = d.CommandProtocol();
-        std::lock_guard io(p.IoLock());
-        ASSERT_TRUE(p.Channel1().Open(m_keyboard->CommandPath(), transport::HidAccess::ReadWrite));
-        p.SetOpen(true);
-        p.SetConnectionMode(1);
+        ASSERT_TRUE(d.CommandProtocol().Connect(transport::ConnectionMode::Cable,
+                                                m_keyboard->CommandPath()));
     }
     size_t HostLightingFrames() const {
         size_t n = 0;
@@ -407,7 +423,7 @@ TEST_F(SimulatedDeviceTest, HostLightingIsEnabledOnlyOnACableKeyboard) {
     for (const Case& c : cases) {
         TestDevice d;
         OpenCommand(d);
-        d.SetIdentity(EntryOfType(c.type));
+        d.SetIdentity(EntryOfType(static_cast<DeviceType>(c.type)));
         m_keyboard->Core().ClearLog();
         d.SetHostLighting(true);
         EXPECT_EQ(HostLightingFrames(), c.frames) << "type " << c.type;
@@ -436,7 +452,7 @@ constexpr uint8_t kEventDescriptor[] = {
     0xC0,              // End Collection
 };
 
-TEST_F(SimulatedDeviceTest, EventThreadStartsTheRefreshTimerAndCloseReleasesIt) {
+TEST_F(SimulatedDeviceTest, EventThreadAsksForARereadAndCloseReleasesIt) {
     auto made = transport::VirtualHidEndpoint::Create(
         {0x320F, 0x5055, 1}, {std::begin(kEventDescriptor), std::end(kEventDescriptor)},
         m_folder / "events.sock", [](std::span<const uint8_t>) {});
@@ -447,56 +463,56 @@ TEST_F(SimulatedDeviceTest, EventThreadStartsTheRefreshTimerAndCloseReleasesIt) 
         ASSERT_TRUE(endpoint->SendInputReport(report).ok());
     };
 
+    // The loop the device posts to is the UI harness's.
     UiHarness ui;
-    std::string error;
-    auto window = ui.CreateWindow(R"(<Window><VerticalLayout><Label name="selector"/>
-                                     </VerticalLayout></Window>)",
-                                  &error);
-    ASSERT_NE(window, nullptr) << error;
-    auto& pm = window->GetPaintManager();
-    ui::CControlUI* selector = pm.FindControl("selector");
+    struct Selector : ui::CControlUI, devices::ISelectorItem {
+        void RefreshSoon(uint32_t delayMs) override { requests.push_back(delayMs); }
+        std::vector<uint32_t> requests;
+    } selector;
 
     TestDevice d;
-    d.SetIdentity(EntryOfType(devicemanager::kKeyboardCable));
-    d.SetSelectorItem(selector);
-    ASSERT_TRUE(d.OpenEventCollection(endpoint->InterfacePath(0), devicemanager::kKeyboardCable));
-    EXPECT_TRUE(d.IsEventCollectionOpen(devicemanager::kKeyboardCable));
-    EXPECT_FALSE(d.IsEventCollectionOpen(devicemanager::kKeyboardReceiver));
+    d.Configure(SetupOf(0, 0, ""));
+    d.SetSelectorItem(&selector);
+    ASSERT_TRUE(d.OpenEventCollection(endpoint->InterfacePath(0), EventSlot::Cable));
+    EXPECT_TRUE(d.IsEventCollectionOpen(EventSlot::Cable));
+    EXPECT_FALSE(d.IsEventCollectionOpen(EventSlot::Receiver));
 
-    // A media key and a release change nothing; the device's "read me again" does.
+    // A media key and a release change nothing; the device's "read me again"
+    // does, after its kind's delay.
     send(0xE9);
     send(0);
     send(0x401);
-    EXPECT_TRUE(ui.Loop().PumpUntil([&] { return pm.HasTimer(selector, devices::kRefreshTimer); },
-                                    platform::Millis(10000)));
+    EXPECT_TRUE(
+        ui.Loop().PumpUntil([&] { return !selector.requests.empty(); }, platform::Millis(10000)));
+    EXPECT_EQ(selector.requests, (std::vector<uint32_t>{50}));
 
     // The thread now waits in a read no report will end: closing releases it.
-    d.CloseEventCollection(devicemanager::kKeyboardCable);
-    EXPECT_FALSE(d.IsEventCollectionOpen(devicemanager::kKeyboardCable));
+    d.CloseEventCollection(EventSlot::Cable);
+    EXPECT_FALSE(d.IsEventCollectionOpen(EventSlot::Cable));
 }
 
 TEST_F(SimulatedDeviceTest, EventThreadReadsTheKeyboardsEventCollection) {
     TestDevice d;
-    ASSERT_TRUE(d.OpenEventCollection(m_keyboard->EventPath(), devicemanager::kKeyboardCable));
+    ASSERT_TRUE(d.OpenEventCollection(m_keyboard->EventPath(), EventSlot::Cable));
     ASSERT_TRUE(m_keyboard->SendConsumerKey(0xE9));
-    d.CloseEventCollection(devicemanager::kKeyboardCable);
-    EXPECT_FALSE(d.IsEventCollectionOpen(devicemanager::kKeyboardCable));
+    d.CloseEventCollection(EventSlot::Cable);
+    EXPECT_FALSE(d.IsEventCollectionOpen(EventSlot::Cable));
 }
 
 TEST_F(SimulatedDeviceTest, EventCollectionThatCannotOpenStillStopsOnClose) {
     TestDevice d;
     EXPECT_FALSE(d.OpenEventCollection("vhid:/nowhere/none.sock#vid_320f&pid_5055&mi_01&col03",
-                                       devicemanager::kKeyboardReceiver));
-    EXPECT_FALSE(d.IsEventCollectionOpen(devicemanager::kKeyboardReceiver));
-    d.CloseEventCollection(devicemanager::kKeyboardReceiver);
+                                       EventSlot::Receiver));
+    EXPECT_FALSE(d.IsEventCollectionOpen(EventSlot::Receiver));
+    d.CloseEventCollection(EventSlot::Receiver);
 }
 
 TEST_F(SimulatedDeviceTest, EventThreadSurvivesTheDeviceGoingAway) {
     TestDevice d;
-    ASSERT_TRUE(d.OpenEventCollection(m_keyboard->EventPath(), 0));
+    ASSERT_TRUE(d.OpenEventCollection(m_keyboard->EventPath(), EventSlot::Cable));
     m_keyboard->Unplug();
-    d.CloseEventCollection(0);
-    EXPECT_FALSE(d.IsEventCollectionOpen(0));
+    d.CloseEventCollection(EventSlot::Cable);
+    EXPECT_FALSE(d.IsEventCollectionOpen(EventSlot::Cable));
 }
 
 // ---- Light thread on the virtual clock

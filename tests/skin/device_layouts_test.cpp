@@ -46,7 +46,7 @@ public:
         }
         if (ui::EqualsNoCase(tag, "DeviceOption") || ui::EqualsNoCase(tag, "MpDevicePower"))
             return std::make_unique<ui::CHorizontalLayoutUI>();
-        return controls::CreatePictureControl(tag);
+        return ui::CreateByTag(controls::PictureControlClasses(), tag);
     }
 };
 
@@ -241,10 +241,11 @@ TEST_F(DeviceLayoutsTest, PicturesHaveEveryKeyAndLightOnceAndApart) {
         EXPECT_EQ(lightSet, picture.lights);
 
         // What the device base makes of the picture.
-        device->SetLayoutFileName(picture.layout);
-        device->SetKeyCount(picture.keyCount);
-        device->SetLightCount(picture.lightCount);
-        device->InitDevicePage();
+        devices::DevicePageSetup setup;
+        setup.layoutFile = picture.layout;
+        setup.keyCount = picture.keyCount;
+        setup.lightCount = picture.lightCount;
+        device->Configure(setup);
         EXPECT_EQ(device->GetPicturePanel(), panel);
         for (int n : picture.keys)
             EXPECT_NE(device->GetKeyButton(n), nullptr) << "key " << n;

@@ -63,19 +63,16 @@ protected:
         m_receiver = std::move(*receiver);
     }
 
-    // Opens the protocol the way the device manager does: under the I/O lock,
-    // then the open flag and the connection mode.
+    // Opens the protocol the way the device manager does.
     void OpenCable(CDeviceProtocol& p) {
-        std::lock_guard io(p.IoLock());
-        ASSERT_TRUE(p.Channel1().Open(m_cable->CommandPath(), transport::HidAccess::ReadWrite));
-        p.SetOpen(true);
-        p.SetConnectionMode(1);
+        ASSERT_TRUE(p.Connect(transport::ConnectionMode::Cable, m_cable->CommandPath()));
+        EXPECT_TRUE(p.IsOpen());
+        EXPECT_FALSE(p.IsReceiver());
     }
     void OpenReceiver(CDeviceProtocol& p) {
-        std::lock_guard io(p.IoLock());
-        ASSERT_TRUE(p.Channel2().Open(m_receiver->CommandPath(), transport::HidAccess::ReadWrite));
-        p.SetOpen(true);
-        p.SetConnectionMode(2);
+        ASSERT_TRUE(p.Connect(transport::ConnectionMode::Receiver, m_receiver->CommandPath()));
+        EXPECT_TRUE(p.IsOpen());
+        EXPECT_TRUE(p.IsReceiver());
     }
 
     static std::vector<Seen> Frames(sim::SimulatedDevice& d) {
@@ -144,7 +141,7 @@ TEST_F(ProtocolTest, EdgeCases) {
         {"a write that fails gives -1",
          Via::Cable,
          [](CDeviceProtocol& p) {
-             p.Channel1().Close();
+             p.CableChannel().Close();
              return p.BeginTransfer();
          },
          -1,
@@ -219,7 +216,8 @@ TEST_F(ProtocolTest, EdgeCases) {
         } else if (row.via == Via::Receiver) {
             OpenReceiver(p);
         } else {
-            p.SetConnectionMode(row.via == Via::ClosedReceiver ? 2 : 1);
+            p.SetConnectionMode(row.via == Via::ClosedReceiver ? transport::ConnectionMode::Receiver
+                                                               : transport::ConnectionMode::Cable);
         }
         dev.Core().ClearLog();
         if (row.fault) {
@@ -232,7 +230,8 @@ TEST_F(ProtocolTest, EdgeCases) {
 }
 
 TEST_F(ProtocolTest, ClosedProtocolSendsNothingAndReturnsZero) {
-    for (int mode : {1, 2}) {
+    for (transport::ConnectionMode mode :
+         {transport::ConnectionMode::Cable, transport::ConnectionMode::Receiver}) {
         CDeviceProtocol p;
         p.SetConnectionMode(mode);
         std::array<uint8_t, 34> info{};
@@ -257,9 +256,9 @@ TEST_F(ProtocolTest, ClosedProtocolSendsNothingAndReturnsZero) {
             [&] { return p.EnableHostLighting(); },
         };
         for (std::size_t i = 0; i < ops.size(); ++i) {
-            EXPECT_EQ(ops[i](), 0) << "operation " << i << " mode " << mode;
+            EXPECT_EQ(ops[i](), 0) << "operation " << i << " mode " << static_cast<int>(mode);
         }
-        EXPECT_EQ(p.CheckLink(), mode == 1);
+        EXPECT_EQ(p.CheckLink(), mode == transport::ConnectionMode::Cable);
     }
     EXPECT_EQ(m_cable->Core().ReceivedCount(), 0u);
     EXPECT_EQ(m_receiver->Core().ReceivedCount(), 0u);

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "app/devicemanager/device_table.h"
+#include "catalog/device_catalog.h"
 
 namespace probe {
 
@@ -16,37 +16,14 @@ using transport::HidInterfaceInfo;
 using transport::HidNodeInfo;
 using transport::HidNodeKind;
 
-namespace {
-
-const char* DeviceName(uint16_t type) {
-    switch (type) {
-        case devicemanager::kKeyboardCable:
-            return "keyboard";
-        case devicemanager::kKeyboardReceiver:
-            return "keyboard receiver";
-        case devicemanager::kMouseCable:
-            return "mouse";
-        case devicemanager::kMouseReceiver:
-            return "mouse receiver";
-        case devicemanager::kMousePad:
-            return "mousepad";
-        case devicemanager::kHeadset:
-            return "headset";
-        default:
-            return "device";
-    }
-}
-
-}  // namespace
-
 // The program's own table, described for people.
 const std::vector<SupportedInterface>& SupportedInterfaces() {
     static const std::vector<SupportedInterface> table = [] {
         std::vector<SupportedInterface> t;
-        for (const devicemanager::DeviceIdentity& d : devicemanager::kSupportedDevices) {
+        for (const catalog::DeviceIdentity& d : catalog::kSupportedDevices) {
             t.push_back({d.vendorId, d.productId, d.interfaceNumber, d.collection, d.usagePage,
-                         d.usage, DeviceName(d.type),
-                         d.role == devicemanager::kRoleEvent ? "events" : "commands"});
+                         d.usage, catalog::TypeName(d.type).data(),
+                         d.role == catalog::InterfaceRole::Event ? "events" : "commands"});
         }
         return t;
     }();

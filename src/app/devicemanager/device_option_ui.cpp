@@ -1,7 +1,10 @@
 #include "app/devicemanager/device_option_ui.h"
 
-#include "devices/norvalis_usb_device.h"
+#include <array>
+
+#include "app/devicemanager/power_item_ui.h"
 #include "platform/trace.h"
+#include "routing/window_messages.h"
 #include "ui/paint_manager.h"
 
 namespace devicemanager {
@@ -21,7 +24,16 @@ DeviceIcons MakeIcons(std::string_view stem, std::string_view nameText) {
     return icons;
 }
 
+constexpr std::array<ui::ControlClass, 2> kSelectorClasses = {{
+    {"CDeviceOptionUI", "DeviceOption", &ui::CreateControlOf<CDeviceOptionUI>},
+    {"CMpDevicePowerUI", "MpDevicePower", &ui::CreateControlOf<CMpDevicePowerUI>},
+}};
+
 }  // namespace
+
+std::span<const ui::ControlClass> SelectorControlClasses() {
+    return kSelectorClasses;
+}
 
 DeviceIcons IconsForKind(int kind, int variant) {
     switch (kind) {
@@ -67,10 +79,10 @@ ui::CLabelUI* CDeviceOptionUI::NameLabel() {
                         : nullptr;
 }
 
-void CDeviceOptionUI::SetKind(int kind, int variant) {
+void CDeviceOptionUI::SetKind(catalog::DeviceType kind, int variant) {
     m_kind = kind;
     m_variant = variant;
-    DeviceIcons icons = IconsForKind(kind, variant);
+    DeviceIcons icons = IconsForKind(catalog::TypeCode(kind), variant);
     if (!icons.changes)
         return;
     m_icons = std::move(icons);
@@ -125,7 +137,7 @@ void CDeviceOptionUI::AskMainWindow(bool show) {
     platform::MessageLoop* loop = ui::CPaintManagerUI::GetMessageLoop();
     if (loop == nullptr || m_mainWindow == platform::kNoWindow)
         return;
-    loop->Send(m_mainWindow, kMsgShowSelectorItem, static_cast<uintptr_t>(m_selectorIndex),
+    loop->Send(m_mainWindow, routing::kMsgShowSelectorItem, static_cast<uintptr_t>(m_selectorIndex),
                show ? 1 : 0);
 }
 
@@ -172,6 +184,11 @@ void CDeviceOptionUI::PresentSoon() {
     // Only frames already running: the first one waits for the device's first read.
     if (m_manager != nullptr && m_manager->HasTimer(this, kTimerPresentFrame))
         SetTimer(kTimerPresentFrame, kFirstFrameDelayMs);
+}
+
+void CDeviceOptionUI::RefreshSoon(uint32_t delayMs) {
+    KillTimer(kTimerRefresh);
+    SetTimer(kTimerRefresh, delayMs);
 }
 
 void CDeviceOptionUI::OnSync() {

@@ -10,13 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/device_catalog.h"
+#include "devices/norvalis_usb_device.h"
 #include "platform/message_loop.h"
+#include "ui/builder.h"
 #include "ui/container.h"
 #include "ui/controls.h"
-
-namespace devices {
-class CNorvalisUSBDevice;
-}
 
 namespace devicemanager {
 
@@ -41,9 +40,6 @@ inline constexpr uint32_t kPowerPeriodMs = 5000;
 inline constexpr uint32_t kLinkFirstMs = 2000;
 inline constexpr uint32_t kLinkPeriodMs = 3000;
 
-// The message an item sends the main window to be shown (1) or hidden (0).
-inline constexpr uint32_t kMsgShowSelectorItem = 0x0D03;
-
 // The icon pair and name text of a device kind; `changes` is false where the
 // kind leaves the item as it is.
 struct DeviceIcons {
@@ -54,9 +50,11 @@ struct DeviceIcons {
     std::string nameText;
     bool changes = true;
 };
+// By the item's kind code (the device type, or 4 and 5 for kinds the
+// selector knows but the program does not serve).
 DeviceIcons IconsForKind(int kind, int variant);
 
-class CDeviceOptionUI : public ui::CHorizontalLayoutUI {
+class CDeviceOptionUI : public ui::CHorizontalLayoutUI, public devices::ISelectorItem {
 public:
     CDeviceOptionUI();
     ~CDeviceOptionUI() override;
@@ -68,8 +66,8 @@ public:
     ui::COptionUI* SynchroOption();
     ui::CLabelUI* NameLabel();
 
-    void SetKind(int kind, int variant);
-    int GetKind() const { return m_kind; }
+    void SetKind(catalog::DeviceType kind, int variant);
+    catalog::DeviceType GetKind() const { return m_kind; }
     int GetVariant() const { return m_variant; }
     const DeviceIcons& Icons() const { return m_icons; }
 
@@ -106,6 +104,7 @@ public:
     // The window is back on screen: frames that slowed down while it was
     // away come at once instead of at the next heartbeat.
     void PresentSoon();
+    void RefreshSoon(uint32_t delayMs) override;
 
     void DoEvent(ui::TEventUI& event) override;
 
@@ -118,7 +117,7 @@ private:
     void OnPowerStatus();
     void OnLink();
 
-    int m_kind = 0;
+    catalog::DeviceType m_kind = catalog::DeviceType::None;
     int m_variant = 0;
     DeviceIcons m_icons;
     std::string m_powerSwitchName;
@@ -131,5 +130,9 @@ private:
     int m_selectorIndex = -1;
     std::function<bool()> m_windowActive;
 };
+
+// The selector's control classes: "CDeviceOptionUI" (tag "DeviceOption") and
+// "CMpDevicePowerUI" (tag "MpDevicePower").
+std::span<const ui::ControlClass> SelectorControlClasses();
 
 }  // namespace devicemanager

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/devicemanager/device_table.h"
+#include "app/devicemanager/device_list.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/devicemanager/device_table.h"
+#include "catalog/device_catalog.h"
 #include "ui/controls.h"
 #include "ui/paint_manager.h"
 
@@ -11,9 +11,10 @@ namespace devicemanager {
 
 namespace {
 
-bool ShowsWirelessLogo(int kind) {
-    return kind == kKeyboardCable || kind == kKeyboardReceiver || kind == kMouseCable ||
-           kind == kMouseReceiver;
+// The kind row of a device type, where it has one.
+const catalog::KindRow* RowOf(catalog::DeviceType type) {
+    const std::optional<catalog::DeviceKind> kind = catalog::KindOfType(type);
+    return kind ? &catalog::Kind(*kind) : nullptr;
 }
 
 std::string_view PhoneName(uint8_t code) {
@@ -54,7 +55,8 @@ void CMpDevicePowerUI::SetStatus(std::span<const uint8_t, kPowerStatusBytes> sta
         value->SetText(std::to_string(percent) + "%");
 
     const bool wireless = status[power_status::kWireless] != 0;
-    if (ShowsWirelessLogo(m_kind))
+    const catalog::KindRow* row = RowOf(m_kind);
+    if (row != nullptr && row->wireless)
         Show(Child("device_wuxian_logo"), wireless);
 
     ui::CControlUI* state = Child("device_power_status");
@@ -79,7 +81,7 @@ void CMpDevicePowerUI::SetStatus(std::span<const uint8_t, kPowerStatusBytes> sta
             break;  // a state we do not know leaves the picture as it was
     }
 
-    if (m_kind == kMousePad) {
+    if (row != nullptr && row->chargesPhone) {
         if (ui::CControlUI* phone = Child("device_phone_type")) {
             const std::string name(PhoneName(status[power_status::kPhone]));
             phone->SetToolTip(name);

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "catalog/device_catalog.h"
 #include "devices/norvalis_usb_device.h"
 #include "ui/container.h"
 
@@ -28,11 +29,11 @@ class CMpDevicePowerUI : public ui::CHorizontalLayoutUI, public devices::IPowerI
 public:
     std::string_view GetClass() const override { return kPowerItemClass; }
 
-    void SetKind(int kind, int variant) {
+    void SetKind(catalog::DeviceType kind, int variant) {
         m_kind = kind;
         m_variant = variant;
     }
-    int GetKind() const { return m_kind; }
+    catalog::DeviceType GetKind() const { return m_kind; }
     int GetVariant() const { return m_variant; }
 
     void SetWirelessCapable(bool on) override;
@@ -44,7 +45,7 @@ public:
     ui::CControlUI* Child(std::string_view name);
 
 private:
-    int m_kind = 0;
+    catalog::DeviceType m_kind = catalog::DeviceType::None;
     int m_variant = 0;
     bool m_wirelessCapable = false;
 };

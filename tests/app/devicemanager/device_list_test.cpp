@@ -1,39 +1,9 @@
-#include "app/devicemanager/device_table.h"
+#include "app/devicemanager/device_list.h"
 
 #include <gtest/gtest.h>
 
 namespace devicemanager {
 namespace {
-
-TEST(DeviceTable, PairedEntriesPointAtEachOther) {
-    for (size_t i = 0; i < kSupportedDevices.size(); ++i) {
-        const DeviceIdentity& e = kSupportedDevices[i];
-        if (e.paired == 0) {
-            continue;
-        }
-        ASSERT_LT(e.pairedIndex, kSupportedDevices.size()) << i;
-        const DeviceIdentity& other = kSupportedDevices[e.pairedIndex];
-        EXPECT_EQ(other.pairedIndex, i) << i;
-        EXPECT_EQ(other.role, e.role) << "a pair joins the same role of cable and receiver";
-    }
-}
-
-TEST(DeviceTable, KindRowsAreFoundByIdsTypeAndVariant) {
-    struct Case {
-        int32_t vendor, product, type, variant;
-        int expected;
-    };
-    const Case cases[] = {
-        {0x320F, 0x50EF, kMouseCable, 0, 0},        {0x320F, 0x5055, kKeyboardCable, 0, 1},
-        {0x320F, 0x1004, kMousePad, 0, 2},          {0x0C76, 0x1630, kHeadset, 0, 3},
-        {0x320F, 0x5088, kKeyboardReceiver, 0, -1},  // the receiver uses the cable's page
-        {0x320F, 0x221D, kMouseReceiver, 0, -1},    {0x320F, 0x5055, kKeyboardCable, 1, -1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(FindKindRow(c.vendor, c.product, c.type, c.variant), c.expected)
-            << std::hex << c.product << " type " << c.type;
-    }
-}
 
 TEST(DeviceList, ClaimCheckNeedsEveryIdOfAnUnclaimedEntry) {
     DeviceList list;

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace app {
+#include "platform/messages.h"
+
+namespace routing {
 
 // The product word: window title, lock, bus endpoint and settings key.
 inline constexpr std::string_view kProductWord = "Quillon";
@@ -51,10 +53,11 @@ inline constexpr uint32_t kMsgDeviceStateChanged = 0x0D01;
 inline constexpr uint32_t kMsgShowSelectorItem = 0x0D03;
 inline constexpr uint32_t kMsgTrayIcon = 0x0401;
 inline constexpr uint32_t kMsgKeyCaptureHook = 0x041E;
+// The window hides itself once creation has shown it, until the first activation.
+inline constexpr uint32_t kMsgHideUntilActivated = platform::kMsgApp + 0x10;
 
-// Window messages of the desktop the main window answers.
-inline constexpr uint32_t kMsgMouseHover = 0x02A1;
-inline constexpr uint32_t kMsgMouseLeave = 0x02A3;
+// Window messages of the desktop the main window answers (the pointer's
+// hover and leave are the UI library's: ui::kMsgMouseHover, ui::kMsgMouseLeave).
 inline constexpr uint32_t kMsgPowerBroadcast = 0x0218;
 inline constexpr uint32_t kMsgDisplayChange = 0x007E;
 inline constexpr uintptr_t kPowerSuspend = 0x0004;
@@ -64,4 +67,4 @@ inline constexpr uintptr_t kPowerResumeAutomatic = 0x0012;
 inline constexpr uint64_t kCopyDataSpectrum = 1;
 inline constexpr uint64_t kCopyDataBands = 2;
 
-}  // namespace app
+}  // namespace routing

@@ -1,27 +1,10 @@
-#include "app/devicemanager/device_table.h"
+#include "app/devicemanager/device_list.h"
 
 namespace devicemanager {
 
-bool DeviceEntry::SameInterface(const DeviceEntry& other) const {
-    return vendorId == other.vendorId && productId == other.productId &&
-           interfaceNumber == other.interfaceNumber && collection == other.collection &&
-           type == other.type && role == other.role && usagePage == other.usagePage &&
-           usage == other.usage;
-}
-
-int FindKindRow(int32_t vendorId, int32_t productId, int32_t type, int32_t variant) {
-    for (const DeviceKindRow& row : kDeviceKinds) {
-        if (row.vendorId == vendorId && row.productId == productId && row.type == type &&
-            row.variant == variant) {
-            return row.row;
-        }
-    }
-    return -1;
-}
-
 DeviceList::DeviceList() {
-    m_entries.reserve(kSupportedDevices.size());
-    for (const DeviceIdentity& id : kSupportedDevices) {
+    m_entries.reserve(catalog::kSupportedDevices.size());
+    for (const catalog::DeviceIdentity& id : catalog::kSupportedDevices) {
         m_entries.push_back(DeviceEntry{id, 0, {}});
     }
 }

@@ -1,11 +1,11 @@
-#include "app/app_messages.h"
+#include "routing/window_messages.h"
 
 #include <string>
 
 #include "platform/registered_messages.h"
 #include "platform/trace.h"
 
-namespace app {
+namespace routing {
 
 RegisteredMessages& Messages() {
     static RegisteredMessages messages;
@@ -35,4 +35,4 @@ bool RegisterGuidMessages() {
     return ok;
 }
 
-}  // namespace app
+}  // namespace routing

@@ -1,8 +1,8 @@
-#include "app/worker_slots.h"
+#include "routing/worker_slots.h"
 
 #include "platform/trace.h"
 
-namespace app {
+namespace routing {
 
 bool WorkerSlots::Start(size_t slot, std::string name, platform::WorkerThread::Body body) {
     if (slot >= m_slots.size() || !body)
@@ -38,4 +38,4 @@ void WorkerSlots::StopAll(platform::MessageLoop* loop) {
     }
 }
 
-}  // namespace app
+}  // namespace routing

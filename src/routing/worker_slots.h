@@ -11,7 +11,7 @@
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 
-namespace app {
+namespace routing {
 
 inline constexpr size_t kWorkerSlotCount = 20;
 inline constexpr size_t kSlotDiscovery = 0;
@@ -38,4 +38,4 @@ private:
     std::array<platform::WorkerThread, kWorkerSlotCount> m_slots;
 };
 
-}  // namespace app
+}  // namespace routing

@@ -1,0 +1,593 @@
+#include "app/devicemanager/device_manager.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/devicemanager/device_option_ui.h"
+#include "app/devicemanager/power_item_ui.h"
+#include "devices/norvalis_usb_device.h"
+#include "platform/trace.h"
+#include "routing/window_messages.h"
+#include "routing/worker_slots.h"
+#include "ui/controls.h"
+
+namespace devicemanager {
+
+using catalog::DeviceKind;
+using catalog::KindRow;
+using routing::WindowMessage;
+using transport::ConnectionMode;
+
+namespace {
+
+constexpr std::string_view kDeviceSwitch = "device_switch";
+constexpr std::string_view kSelectorLayout = "device_select_layout";
+constexpr std::string_view kNoDeviceNotice = "No_device_Link";
+
+constexpr int kCheckLinkAttempts = 26;
+constexpr uint32_t kCheckLinkIntervalMs = 50;
+
+const char* KindName(DeviceKind kind) {
+    return catalog::Kind(kind).folderName;
+}
+
+ConnectionMode LinkOf(catalog::DeviceType type) {
+    return catalog::IsReceiverType(type) ? ConnectionMode::Receiver : ConnectionMode::Cable;
+}
+
+}  // namespace
+
+// Discovery reports from its thread: attach and detach are sent (handled
+// before the pass goes on, given up when the slot is stopped), the first pass
+// posts the activation message.
+class DeviceManager::DiscoverySink final : public IDiscoverySink {
+public:
+    DiscoverySink(IDeviceManagerHost& host, platform::Event* cancel)
+        : m_host(host), m_cancel(cancel) {}
+    void OnAttach(size_t index) override { Send(routing::kMsgDeviceAttach, index); }
+    void OnDetach(size_t index) override { Send(routing::kMsgDeviceDetach, index); }
+    void OnFirstPass() override {
+        if (platform::MessageLoop* loop = m_host.Loop())
+            loop->Post(m_host.Handle(), routing::Messages().activation.load(), 0, 0);
+    }
+
+private:
+    void Send(uint32_t msg, size_t index) {
+        if (platform::MessageLoop* loop = m_host.Loop())
+            loop->Send(m_host.Handle(), msg, index, 0, m_cancel);
+    }
+    IDeviceManagerHost& m_host;
+    platform::Event* m_cancel;
+};
+
+DeviceManager::DeviceManager(IDeviceManagerHost& host, DeviceManagerOptions options)
+    : m_host(host), m_options(options) {}
+
+DeviceManager::~DeviceManager() {
+    RemoveKindUis();
+}
+
+void DeviceManager::Bind(routing::Router& router) {
+    router.Bind(routing::RouteTarget::DeviceSelect,
+                [this](const routing::Routed& r) { OnDeviceSelect(r); });
+    router.Bind(routing::RouteTarget::DeviceStep,
+                [this](const routing::Routed& r) { OnDeviceStep(r); });
+    router.Bind(WindowMessage::DeviceAttach, [this](uintptr_t w, intptr_t, bool&) {
+        OnAttach(w);
+        return intptr_t{0};
+    });
+    router.Bind(WindowMessage::DeviceDetach, [this](uintptr_t w, intptr_t, bool&) {
+        OnDetach(w);
+        return intptr_t{0};
+    });
+    router.Bind(WindowMessage::ShowSelectorItem, [this](uintptr_t w, intptr_t l, bool&) {
+        OnShowSelectorItem(w, l);
+        return intptr_t{0};
+    });
+    router.Bind(routing::WindowTimer::CheckLink, [this] { OnCheckLinkTimer(); });
+}
+
+void DeviceManager::OnWindowInit() {
+    for (const KindRow& row : catalog::kKinds) {
+        if (!row.builtAhead)
+            continue;
+        DeviceEntry entry;
+        for (const DeviceEntry& candidate : m_deviceList.Entries()) {
+            if (candidate.IsCommand() && candidate.vendorId == row.vendorId &&
+                candidate.productId == row.productId && candidate.type == row.cableType) {
+                entry = candidate;
+                break;
+            }
+        }
+        BuildKindUi(row.kind, entry);
+    }
+    StartDiscovery();
+}
+
+void DeviceManager::OnWindowDestroy() {
+    RemoveKindUis();
+}
+
+// ---- Discovery ----
+
+void DeviceManager::StartDiscovery() {
+    IHidScanner* scanner = m_options.scanner;
+    if (scanner == nullptr) {
+        m_ownScanner = std::make_unique<ChannelHidScanner>();
+        scanner = m_ownScanner.get();
+    }
+    platform::Event* stop =
+        m_options.discoveryThread ? m_host.WorkerStopEvent(routing::kSlotDiscovery) : nullptr;
+    m_discoverySink = std::make_unique<DiscoverySink>(m_host, stop);
+    m_discovery = std::make_unique<Discovery>(m_deviceList, *scanner, *m_discoverySink);
+    if (!m_options.discoveryThread)
+        return;
+    Discovery* discovery = m_discovery.get();
+    m_host.StartWorker(routing::kSlotDiscovery, "discovery",
+                       [discovery](platform::Event& stopEvent) { discovery->Run(stopEvent); });
+}
+
+bool DeviceManager::RunDiscoveryPass() {
+    if (m_options.discoveryThread || !m_discovery)
+        return false;
+    return m_discovery->RunPass();
+}
+
+// ---- Kind UIs ----
+
+const DeviceManager::KindUi* DeviceManager::UiOf(DeviceKind kind) const {
+    const size_t index = catalog::KindIndex(kind);
+    return index < m_kindUis.size() ? &m_kindUis[index] : nullptr;
+}
+
+devices::CNorvalisUSBDevice* DeviceManager::DeviceOf(DeviceKind kind) const {
+    const KindUi* ui = UiOf(kind);
+    return ui != nullptr ? ui->device : nullptr;
+}
+
+CDeviceOptionUI* DeviceManager::SelectorItemOf(DeviceKind kind) const {
+    const KindUi* ui = UiOf(kind);
+    return ui != nullptr ? ui->selector : nullptr;
+}
+
+CMpDevicePowerUI* DeviceManager::PowerItemOf(DeviceKind kind) const {
+    const KindUi* ui = UiOf(kind);
+    return ui != nullptr ? ui->power : nullptr;
+}
+
+bool DeviceManager::BuildKindUi(DeviceKind kind, const DeviceEntry& entry) {
+    if (SelectorItemOf(kind) != nullptr)
+        return false;
+    const KindRow& row = catalog::Kind(kind);
+    auto* powerSwitch = dynamic_cast<ui::CTabLayoutUI*>(m_host.FindControl(row.powerSwitch));
+    auto* deviceSwitch = dynamic_cast<ui::CTabLayoutUI*>(m_host.FindControl(kDeviceSwitch));
+    auto* selectorLayout = dynamic_cast<ui::CContainerUI*>(m_host.FindControl(kSelectorLayout));
+    if (powerSwitch == nullptr || deviceSwitch == nullptr || selectorLayout == nullptr) {
+        platform::Trace("DEVICES the main layout has no device selector");
+        return false;
+    }
+
+    std::unique_ptr<ui::CControlUI> powerBuilt = m_host.BuildLayout(catalog::kPowerItemLayout);
+    if (!powerBuilt)
+        return false;
+    std::unique_ptr<ui::CControlUI> selectorBuilt = m_host.BuildLayout(row.selectorLayout);
+    if (!selectorBuilt)
+        return false;
+    std::unique_ptr<ui::CControlUI> pageBuilt = m_host.BuildLayout(row.pageLayout);
+    if (!pageBuilt)
+        return false;
+    // A layout whose root is some other control cannot stand in for the item.
+    auto* power = dynamic_cast<CMpDevicePowerUI*>(powerBuilt.get());
+    auto* selector = dynamic_cast<CDeviceOptionUI*>(selectorBuilt.get());
+    auto* device = dynamic_cast<devices::CNorvalisUSBDevice*>(pageBuilt.get());
+    if (power == nullptr || selector == nullptr || device == nullptr) {
+        platform::TraceF(
+            "DEVICES the %s layouts do not hold a power item, a selector item and a device page",
+            row.folderName);
+        return false;
+    }
+
+    powerSwitch->Add(std::move(powerBuilt));
+    power->SetKind(row.cableType, row.variant);
+
+    device->SetManager(&m_host.PaintManager(), nullptr, false);
+    devices::DevicePageSetup setup = devices::DevicePageSetup::ForKind(row);
+    setup.mainWindow = m_host.Handle();
+    setup.powerItem = power;
+    setup.identity = entry;
+    device->Configure(setup);
+
+    const int pageIndex = deviceSwitch->GetCount();
+    deviceSwitch->Add(std::move(pageBuilt));
+
+    selectorLayout->Add(std::move(selectorBuilt));
+    selector->SetSynchronised(false);
+    if (ui::COptionUI* option = selector->SelectOption()) {
+        option->SetGroup(row.tabHeader);
+        option->BindTabLayout(kDeviceSwitch, pageIndex);
+    }
+    selector->SetPowerSwitchName(row.powerSwitch);
+    selector->SetPowerPageIndex(powerSwitch->GetItemIndex(power));
+    selector->SetKind(row.cableType, row.variant);
+    selector->SetShown(false);
+    selector->LinkDevice(device);
+    selector->SetMainWindow(m_host.Handle(), static_cast<int>(catalog::KindIndex(kind)));
+    selector->SetWindowActiveQuery([this] { return m_host.IsWindowActive(); });
+    // Devices start with host lighting on and the window shown; only an
+    // earlier "off" needs telling.
+    if (row.followsHost && !m_hostLighting)
+        device->SetHostLighting(false);
+    device->SetWindowShown(m_windowShown);
+
+    m_kindUis[catalog::KindIndex(kind)] = {device, selector, power};
+    platform::TraceF("DEVICES built the %s page", row.folderName);
+    return true;
+}
+
+void DeviceManager::RemoveKindUis() {
+    auto* selectorLayout = dynamic_cast<ui::CContainerUI*>(m_host.FindControl(kSelectorLayout));
+    for (size_t i = 0; i < m_kindUis.size(); ++i) {
+        KindUi& kind = m_kindUis[i];
+        auto* powerSwitch =
+            dynamic_cast<ui::CContainerUI*>(m_host.FindControl(catalog::kKinds[i].powerSwitch));
+        if (kind.device != nullptr) {
+            kind.device->SetSelectorItem(nullptr);
+            kind.device->SetPowerItem(nullptr);
+            kind.device->CommandProtocol().Disconnect();
+        }
+        if (kind.selector != nullptr && selectorLayout != nullptr)
+            selectorLayout->Remove(kind.selector);
+        if (kind.power != nullptr && powerSwitch != nullptr)
+            powerSwitch->Remove(kind.power);
+        kind = {};
+    }
+    m_currentDevice = nullptr;
+}
+
+// ---- Attach and detach ----
+
+void DeviceManager::OnAttach(size_t index) {
+    if (index >= m_deviceList.Size())
+        return;
+    const DeviceEntry entry = m_deviceList.Entry(index);
+    if (entry.attached == 0)
+        return;  // gone again before we got to it
+    const std::optional<DeviceKind> kind = catalog::KindOfType(entry.type);
+    if (!kind) {
+        platform::Trace("DEVICES attached an interface of no known kind");
+        return;
+    }
+    if (SelectorItemOf(*kind) == nullptr) {
+        // The kind's device is described by its command entry by cable.
+        DeviceEntry command = entry;
+        if (catalog::IsReceiverType(entry.type) && entry.paired != 0)
+            command = m_deviceList.Entry(entry.pairedIndex);
+        if (!entry.IsCommand()) {
+            for (const DeviceEntry& e : m_deviceList.Entries()) {
+                if (e.IsCommand() && e.type == catalog::Kind(*kind).cableType) {
+                    command = e;
+                    break;
+                }
+            }
+        }
+        BuildKindUi(*kind, command);
+    }
+    platform::TraceF("DEVICES %s interface added", KindName(*kind));
+    devices::CNorvalisUSBDevice* device = DeviceOf(*kind);
+    if (device == nullptr)
+        return;  // no UI: nothing is shown for it
+    if (entry.IsCommand()) {
+        AttachCommand(index, entry, *kind);
+    } else {
+        device->OpenEventCollection(entry.path,
+                                    devices::CNorvalisUSBDevice::SlotOfType(entry.type));
+    }
+    m_host.OnDeviceArrived();
+}
+
+void DeviceManager::AttachCommand(size_t index, const DeviceEntry& entry, DeviceKind kind) {
+    devices::CNorvalisUSBDevice* device = DeviceOf(kind);
+    CDeviceOptionUI* item = SelectorItemOf(kind);
+    transport::CDeviceProtocol& protocol = device->CommandProtocol();
+    if (entry.paired != 0) {
+        const DeviceEntry other = m_deviceList.Entry(entry.pairedIndex);
+        if (other.attached != 0 && other.pairedIndex == index) {
+            // Reachable the other way already: a kind that prefers its cable
+            // moves to it; anything else stays where it is.
+            if (catalog::Kind(kind).prefersCable && !catalog::IsReceiverType(entry.type))
+                SwitchConnection(index);
+            return;
+        }
+    }
+    const ConnectionMode link = LinkOf(entry.type);
+    if (!protocol.IsOpen()) {
+        if (protocol.Connect(link, entry.path)) {
+            device->SetIdentity(link == ConnectionMode::Receiver && entry.paired != 0
+                                    ? m_deviceList.Entry(entry.pairedIndex)
+                                    : entry);
+        } else {
+            platform::TraceF("DEVICES cannot open the %s", KindName(kind));
+        }
+    }
+    // The preview runs while the device is there; an absent device costs nothing.
+    if (protocol.IsOpen() && !device->IsLightThreadRunning())
+        device->StartLightThread();
+    if (item == nullptr)
+        return;
+    if (link == ConnectionMode::Cable)
+        ShowItem(kind, true, !AnyItemVisible());
+    item->SetTimer(kTimerSync, kSyncDelayMs);
+}
+
+void DeviceManager::OnDetach(size_t index) {
+    if (index >= m_deviceList.Size())
+        return;
+    const DeviceEntry entry = m_deviceList.Entry(index);
+    const std::optional<DeviceKind> kind = catalog::KindOfType(entry.type);
+    devices::CNorvalisUSBDevice* device = kind ? DeviceOf(*kind) : nullptr;
+    if (device == nullptr)
+        return;
+    if (!entry.IsCommand()) {
+        device->CloseEventCollection(devices::CNorvalisUSBDevice::SlotOfType(entry.type));
+        return;
+    }
+    platform::TraceF("DEVICES %s lost", KindName(*kind));
+    transport::CDeviceProtocol& protocol = device->CommandProtocol();
+    if (entry.paired != 0 && m_deviceList.Entry(entry.pairedIndex).attached != 0) {
+        // The cable went but the receiver is there: the device carries on
+        // through it. (A device left on its dead cable would look connected
+        // while every write failed.)
+        if (!catalog::IsReceiverType(entry.type) &&
+            (catalog::Kind(*kind).prefersCable || !protocol.IsReceiver()))
+            SwitchConnection(index);
+        return;
+    }
+    protocol.Disconnect();
+    StopLinkChecks(*kind);
+    device->StopLightThread();
+    HideItem(*kind);
+}
+
+void DeviceManager::SwitchConnection(size_t index) {
+    const DeviceEntry entry = m_deviceList.Entry(index);
+    const std::optional<DeviceKind> kind = catalog::KindOfType(entry.type);
+    devices::CNorvalisUSBDevice* device = kind ? DeviceOf(*kind) : nullptr;
+    CDeviceOptionUI* item = kind ? SelectorItemOf(*kind) : nullptr;
+    if (device == nullptr || item == nullptr)
+        return;
+    transport::CDeviceProtocol& protocol = device->CommandProtocol();
+    const bool toReceiver = !protocol.IsReceiver();
+    const std::string path =
+        toReceiver ? m_deviceList.Entry(entry.pairedIndex).path : m_deviceList.Entry(index).path;
+    if (!protocol.SwitchTo(toReceiver ? ConnectionMode::Receiver : ConnectionMode::Cable, path)) {
+        // Neither way reaches the device now: it is gone from the list until
+        // discovery brings it back.
+        platform::TraceF("DEVICES cannot switch the %s to its %s", KindName(*kind),
+                         toReceiver ? "receiver" : "cable");
+        HideItem(*kind);
+        return;
+    }
+    m_host.CloseChildWindows();
+    if (toReceiver) {
+        platform::TraceF("DEVICES %s now on its receiver", KindName(*kind));
+        if (device->IsWirelessCapable()) {
+            // Asked now and then every 50 ms on the clock, never by sleeping the UI.
+            m_linkCheck = *kind;
+            m_linkChecksLeft = kCheckLinkAttempts;
+            OnCheckLinkTimer();
+        }
+        item->SetTimer(kTimerLink, kLinkFirstMs);
+    } else {
+        platform::TraceF("DEVICES %s now on its cable", KindName(*kind));
+        StopLinkChecks(*kind);
+        item->SetTimer(kTimerSync, kSyncDelayMs);
+        m_host.SendMessage(routing::kMsgShowSelectorItem, catalog::KindIndex(*kind), 1);
+        if (device->IsWirelessCapable())
+            device->RefreshPowerStatus();
+    }
+}
+
+void DeviceManager::StopLinkChecks(DeviceKind kind) {
+    if (m_linkCheck == kind) {
+        m_host.KillTimer(routing::WindowTimer::CheckLink);
+        m_linkCheck.reset();
+    }
+}
+
+void DeviceManager::OnCheckLinkTimer() {
+    m_host.KillTimer(routing::WindowTimer::CheckLink);
+    if (!m_linkCheck)
+        return;
+    const DeviceKind kind = *m_linkCheck;
+    devices::CNorvalisUSBDevice* device = DeviceOf(kind);
+    if (device == nullptr || !device->CommandProtocol().IsReceiver()) {
+        m_linkCheck.reset();
+        return;
+    }
+    if (device->CommandProtocol().CheckLink()) {
+        m_linkCheck.reset();
+        device->RefreshPowerStatus();
+        return;
+    }
+    platform::TraceF("DEVICES %s does not answer through its receiver", KindName(kind));
+    if (--m_linkChecksLeft > 0) {
+        m_host.SetTimer(routing::WindowTimer::CheckLink, kCheckLinkIntervalMs,
+                        platform::TimerMode::OneShot);
+        return;
+    }
+    m_linkCheck.reset();
+    device->RefreshPowerStatus();
+}
+
+// ---- Showing and hiding ----
+
+bool DeviceManager::AnyItemVisible() const {
+    return std::any_of(m_kindUis.begin(), m_kindUis.end(), [](const KindUi& k) {
+        return k.selector != nullptr && k.selector->IsShown();
+    });
+}
+
+void DeviceManager::ShowItem(DeviceKind kind, bool visible, bool select) {
+    CDeviceOptionUI* item = SelectorItemOf(kind);
+    if (item == nullptr)
+        return;
+    item->SetShown(visible);
+    auto* deviceSwitch = dynamic_cast<ui::CTabLayoutUI*>(m_host.FindControl(kDeviceSwitch));
+    auto* powerSwitch =
+        dynamic_cast<ui::CTabLayoutUI*>(m_host.FindControl(catalog::Kind(kind).powerSwitch));
+    if (select) {
+        ui::COptionUI* option = item->SelectOption();
+        if (deviceSwitch != nullptr && option != nullptr)
+            deviceSwitch->SelectItem(option->GetBindTabIndex());
+        if (powerSwitch != nullptr) {
+            if (item->GetPowerPageIndex() >= 0) {
+                powerSwitch->SetVisible(true);
+                powerSwitch->SelectItem(item->GetPowerPageIndex());
+            } else {
+                powerSwitch->SetVisible(false);
+            }
+        }
+        if (option != nullptr)
+            option->Selected(true, false);
+        m_currentDevice = item->GetDevice();
+    }
+    int visibleCount = 0;
+    int synchronisedCount = 0;
+    for (const KindUi& k : m_kindUis) {
+        if (k.selector == nullptr || !k.selector->IsShown())
+            continue;
+        ++visibleCount;
+        if (k.selector->IsSynchronised())
+            ++synchronisedCount;
+    }
+    if (ui::CControlUI* notice = m_host.FindControl(kNoDeviceNotice))
+        notice->SetVisible(visibleCount == 0);
+    if (visibleCount == 0) {
+        if (powerSwitch != nullptr)
+            powerSwitch->SelectItem(0);
+        if (deviceSwitch != nullptr)
+            deviceSwitch->SelectItem(0);
+        m_currentDevice = nullptr;
+    }
+    m_syncOffered = visibleCount >= 2;
+    if (synchronisedCount < 2) {
+        for (const KindUi& k : m_kindUis) {
+            if (k.selector != nullptr)
+                k.selector->SetSynchronised(false);
+        }
+    }
+}
+
+void DeviceManager::HideItem(DeviceKind kind) {
+    CDeviceOptionUI* item = SelectorItemOf(kind);
+    if (item == nullptr)
+        return;
+    std::optional<DeviceKind> other;
+    if (item->IsShown() && item->IsItemSelected()) {
+        m_host.CloseChildWindows();
+        m_host.CloseMenu();
+        for (const KindRow& row : catalog::kKinds) {
+            CDeviceOptionUI* candidate = SelectorItemOf(row.kind);
+            if (row.kind != kind && candidate != nullptr && candidate->IsShown()) {
+                other = row.kind;
+                break;
+            }
+        }
+    }
+    ShowItem(kind, false, false);
+    if (other)
+        ShowItem(*other, true, true);
+}
+
+void DeviceManager::OnShowSelectorItem(uintptr_t wParam, intptr_t lParam) {
+    if (wParam >= catalog::kKindCount)
+        return;
+    const DeviceKind kind = catalog::kKinds[wParam].kind;
+    CDeviceOptionUI* item = SelectorItemOf(kind);
+    if (item == nullptr)
+        return;
+    if (lParam == 0) {
+        HideItem(kind);
+    } else if (lParam == 1 && !item->IsShown()) {
+        ShowItem(kind, true, !AnyItemVisible());
+    }
+}
+
+void DeviceManager::OnDeviceSelect(const routing::Routed& routed) {
+    if (routed.notify == nullptr)
+        return;
+    for (ui::CControlUI* c = routed.notify->pSender; c != nullptr; c = c->GetParent()) {
+        if (auto* item = dynamic_cast<CDeviceOptionUI*>(c)) {
+            const int index = item->GetSelectorIndex();
+            if (item->IsShown() && index >= 0 && index < static_cast<int>(catalog::kKindCount))
+                ShowItem(catalog::kKinds[static_cast<size_t>(index)].kind, true, true);
+            return;
+        }
+    }
+}
+
+void DeviceManager::OnDeviceStep(const routing::Routed& routed) {
+    const int step = routed.sender == "device_select_prev" ? -1 : 1;
+    // In the order the items stand in the selector.
+    auto* layout = dynamic_cast<ui::CContainerUI*>(m_host.FindControl(kSelectorLayout));
+    if (layout == nullptr)
+        return;
+    std::vector<CDeviceOptionUI*> shown;
+    int current = -1;
+    for (int i = 0; i < layout->GetCount(); ++i) {
+        auto* item = dynamic_cast<CDeviceOptionUI*>(layout->GetItemAt(i));
+        if (item == nullptr || !item->IsShown())
+            continue;
+        if (item->IsItemSelected())
+            current = static_cast<int>(shown.size());
+        shown.push_back(item);
+    }
+    if (shown.empty())
+        return;
+    const int count = static_cast<int>(shown.size());
+    const int next = current < 0 ? 0 : ((current + step) % count + count) % count;
+    const int index = shown[static_cast<size_t>(next)]->GetSelectorIndex();
+    if (index >= 0 && index < static_cast<int>(catalog::kKindCount))
+        ShowItem(catalog::kKinds[static_cast<size_t>(index)].kind, true, true);
+}
+
+// ---- What every device hears ----
+
+void DeviceManager::SetHostLighting(bool on) {
+    m_hostLighting = on;
+    for (const KindRow& row : catalog::kKinds) {
+        devices::CNorvalisUSBDevice* device = DeviceOf(row.kind);
+        if (device != nullptr && row.followsHost)
+            device->SetHostLighting(on);
+    }
+}
+
+void DeviceManager::SetWindowActive(bool active) {
+    for (const KindRow& row : catalog::kKinds) {
+        devices::CNorvalisUSBDevice* device = DeviceOf(row.kind);
+        if (device != nullptr && row.followsHost)
+            device->SetWindowActive(active);
+    }
+}
+
+void DeviceManager::SetWindowShown(bool shown) {
+    if (shown == m_windowShown)
+        return;
+    m_windowShown = shown;
+    for (const KindUi& k : m_kindUis) {
+        if (k.device != nullptr)
+            k.device->SetWindowShown(shown);
+        if (k.selector != nullptr && shown)
+            k.selector->PresentSoon();
+    }
+}
+
+void DeviceManager::ClearPowerStatusPause() {
+    for (const KindRow& row : catalog::kKinds) {
+        devices::CNorvalisUSBDevice* device = DeviceOf(row.kind);
+        if (device != nullptr && row.pausesPowerStatus)
+            device->SetPowerStatusPaused(false);
+    }
+}
+
+}  // namespace devicemanager

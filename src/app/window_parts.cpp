@@ -1,0 +1,20 @@
+#include "app/window_parts.h"
+
+#include "app/commands/profile_switch.h"
+#include "app/hook/key_capture.h"
+#include "app/shell_controls.h"
+#include "lighting/audio_feed.h"
+
+namespace app {
+
+std::vector<std::unique_ptr<routing::IWindowPart>> CreateWindowParts(
+    routing::IWindowContext& window) {
+    std::vector<std::unique_ptr<routing::IWindowPart>> parts;
+    parts.push_back(std::make_unique<ShellControls>(window));
+    parts.push_back(std::make_unique<hook::KeyCapture>(window));
+    parts.push_back(std::make_unique<commands::ProfileSwitch>(window));
+    parts.push_back(std::make_unique<lighting::AudioFeed>(window));
+    return parts;
+}
+
+}  // namespace app
