@@ -8,20 +8,27 @@
 #include <optional>
 #include <string_view>
 
+#include "catalog/device_catalog.h"
+
 namespace profiles {
 
 // Device folder names, one per device kind, and the device type index that
-// selects a kind's list in files holding one list per kind.
-inline constexpr std::string_view kKeyboardFolder = "keyboard";
-inline constexpr std::string_view kMouseFolder = "mouse";
-inline constexpr std::string_view kMousePadFolder = "MousePad";
-inline constexpr std::string_view kHeadsetFolder = "HD";
+// selects a kind's list in files holding one list per kind (both from the
+// device catalogue).
+inline constexpr std::string_view kKeyboardFolder =
+    catalog::Kind(catalog::DeviceKind::Keyboard).folderName;
+inline constexpr std::string_view kMouseFolder =
+    catalog::Kind(catalog::DeviceKind::Mouse).folderName;
+inline constexpr std::string_view kMousePadFolder =
+    catalog::Kind(catalog::DeviceKind::MousePad).folderName;
+inline constexpr std::string_view kHeadsetFolder =
+    catalog::Kind(catalog::DeviceKind::Headset).folderName;
 
 enum DeviceTypeIndex : int {
-    kKeyboardType = 0,
-    kMouseType = 1,
-    kMousePadType = 2,
-    kHeadsetType = 3
+    kKeyboardType = catalog::Kind(catalog::DeviceKind::Keyboard).fileIndex,
+    kMouseType = catalog::Kind(catalog::DeviceKind::Mouse).fileIndex,
+    kMousePadType = catalog::Kind(catalog::DeviceKind::MousePad).fileIndex,
+    kHeadsetType = catalog::Kind(catalog::DeviceKind::Headset).fileIndex,
 };
 
 inline constexpr std::string_view kProfileExtension = ".Json";

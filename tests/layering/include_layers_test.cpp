@@ -1,0 +1,142 @@
+// The source tree's layers, checked over its #include lines: a folder may
+// include only the folders below it, and only ui/qt may include Qt.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/temp_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every folder of src/ and what it may include besides itself. The Parts sit
+// above the devices and below the shell; they may use each other.
+const std::map<std::string, std::set<std::string>>& Layers() {
+    static const std::set<std::string> kBelowParts = {
+        "routing", "devices", "controls", "profiles", "transport", "catalog", "ui", "platform"};
+    static const std::set<std::string> kParts = {"app/devicemanager", "app/hook", "app/commands",
+                                                 "lighting"};
+    static const std::map<std::string, std::set<std::string>> layers = [] {
+        std::map<std::string, std::set<std::string>> m = {
+            {"catalog", {}},
+            {"platform", {}},
+            {"ui", {"platform"}},
+            {"ui/qt", {"ui", "platform"}},
+            {"transport", {"catalog", "platform"}},
+            {"sim", {"transport", "catalog", "platform"}},
+            {"controls", {"ui", "platform"}},
+            {"profiles", {"catalog", "platform"}},
+            {"devices", {"controls", "profiles", "transport", "catalog", "ui", "platform"}},
+            {"routing", {"controls", "ui", "platform"}},
+        };
+        std::set<std::string> partsAndBelow = kBelowParts;
+        partsAndBelow.insert(kParts.begin(), kParts.end());
+        for (const std::string& part : kParts)
+            m[part] = partsAndBelow;
+        m["app"] = partsAndBelow;
+        return m;
+    }();
+    return layers;
+}
+
+// The layer a path below src/ belongs to: the longest folder of the table
+// that holds it.
+std::string LayerOf(const std::string& relative) {
+    std::string best;
+    for (const auto& [layer, allowed] : Layers()) {
+        if (relative.rfind(layer + "/", 0) == 0 && layer.size() > best.size())
+            best = layer;
+    }
+    return best;
+}
+
+// One line per include that breaks the layers.
+std::vector<std::string> Violations(const fs::path& src) {
+    // The one file that plugs the Qt backend into the program.
+    const std::set<std::string> qtBridges = {"app/desktop_backend_qt.cpp"};
+    const std::regex local(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    const std::regex qt(R"re(^\s*#\s*include\s*<Q[A-Za-z]+[^>]*>)re");
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
+            continue;
+        const std::string file = fs::relative(entry.path(), src).generic_string();
+        const std::string layer = LayerOf(file);
+        if (layer.empty()) {
+            found.push_back(file + ": in no layer");
+            continue;
+        }
+        std::ifstream in(entry.path());
+        std::string line;
+        int number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            const std::string where = file + ":" + std::to_string(number) + ": ";
+            std::smatch m;
+            if (std::regex_search(line, qt) && layer != "ui/qt" && !qtBridges.count(file))
+                found.push_back(where + "Qt outside ui/qt");
+            if (!std::regex_search(line, m, local))
+                continue;
+            const std::string included = m[1];
+            if (included.find('/') == std::string::npos)
+                continue;  // a header beside the file
+            const std::string target = LayerOf(included);
+            if (target.empty()) {
+                found.push_back(where + included + " is in no layer");
+                continue;
+            }
+            if (target == layer)
+                continue;
+            if (qtBridges.count(file) && target == "ui/qt")
+                continue;
+            if (!Layers().at(layer).count(target))
+                found.push_back(where + layer + " includes " + included);
+        }
+    }
+    return found;
+}
+
+TEST(IncludeLayers, TheSourceTreeKeepsItsLayers) {
+    const std::vector<std::string> found = Violations(QUILLON_SOURCE_DIR);
+    for (const std::string& v : found)
+        ADD_FAILURE() << v;
+}
+
+TEST(IncludeLayers, AnUpwardIncludeIsFound) {
+    testsupport::TempDir tree;
+    auto write = [&](const std::string& file, const std::string& text) {
+        fs::create_directories((tree.Path() / file).parent_path());
+        std::ofstream(tree.Path() / file) << text;
+    };
+    write("platform/a.h", "#pragma once\n");
+    write("devices/d.h", "#include \"platform/a.h\"\n#include \"devices/other.h\"\n");
+    write("devices/d.cpp", "#include <vector>\n#include \"app/devicemanager/x.h\"\n");
+    write("transport/t.cpp", "#include \"devices/d.h\"\n");
+    write("controls/c.cpp", "#include <QWidget>\n");
+    write("app/main.cpp", "#include \"lighting/l.h\"\n#include \"ui/qt/host.h\"\n");
+    write("lighting/l.cpp", "#include \"app/devicemanager/x.h\"\n#include \"app/main_wnd.h\"\n");
+    write("stray/s.cpp", "\n");
+    const std::vector<std::string> expected = {
+        "app/main.cpp:2: app includes ui/qt/host.h",
+        "controls/c.cpp:1: Qt outside ui/qt",
+        "devices/d.cpp:2: devices includes app/devicemanager/x.h",
+        "lighting/l.cpp:2: lighting includes app/main_wnd.h",
+        "stray/s.cpp: in no layer",
+        "transport/t.cpp:1: transport includes devices/d.h",
+    };
+    std::vector<std::string> found = Violations(tree.Path());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+}
+
+}  // namespace
