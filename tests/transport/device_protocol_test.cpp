@@ -266,6 +266,45 @@ TEST_F(ProtocolTest, ClosedProtocolSendsNothingAndReturnsZero) {
 
 // Every command over the cable and over the receiver, checked against the
 // device's memory.
+TEST_F(ProtocolTest, LinksConnectSwitchAndDisconnect) {
+    using transport::ConnectionMode;
+    CDeviceProtocol p;
+    // A path that does not open leaves the protocol closed.
+    EXPECT_FALSE(p.Connect(ConnectionMode::Receiver, "vhid:/nowhere/none.sock#vid_320f&pid_5088"));
+    EXPECT_FALSE(p.IsOpen());
+    EXPECT_EQ(p.BeginTransfer(), 0);
+
+    ASSERT_TRUE(p.Connect(ConnectionMode::Cable, m_cable->CommandPath()));
+    EXPECT_TRUE(p.CableChannel().IsOpen());
+    EXPECT_EQ(p.Mode(), ConnectionMode::Cable);
+    EXPECT_EQ(p.ChunkSize(), transport::kCableChunkSize);
+    EXPECT_EQ(p.BeginTransfer(), 1);
+    EXPECT_EQ(m_cable->Core().ReceivedCount(), 1u);
+
+    // To the receiver: the cable's channel closes, frames go the other way in
+    // the receiver's chunks.
+    ASSERT_TRUE(p.SwitchTo(ConnectionMode::Receiver, m_receiver->CommandPath()));
+    EXPECT_TRUE(p.IsOpen());
+    EXPECT_FALSE(p.CableChannel().IsOpen());
+    EXPECT_TRUE(p.ReceiverChannel().IsOpen());
+    EXPECT_EQ(p.ChunkSize(), transport::kReceiverChunkSize);
+    EXPECT_EQ(p.BeginTransfer(), 1);
+    EXPECT_EQ(m_receiver->Core().ReceivedCount(), 1u);
+    EXPECT_EQ(m_cable->Core().ReceivedCount(), 1u);
+
+    // A switch that cannot open the other way leaves nothing open.
+    EXPECT_FALSE(p.SwitchTo(ConnectionMode::Cable, "vhid:/nowhere/none.sock#vid_320f&pid_5055"));
+    EXPECT_FALSE(p.IsOpen());
+    EXPECT_FALSE(p.ReceiverChannel().IsOpen());
+    EXPECT_EQ(p.BeginTransfer(), 0);
+
+    ASSERT_TRUE(p.Connect(ConnectionMode::Cable, m_cable->CommandPath()));
+    p.Disconnect();
+    EXPECT_FALSE(p.IsOpen());
+    EXPECT_FALSE(p.CableChannel().IsOpen());
+    EXPECT_FALSE(p.ReceiverChannel().IsOpen());
+}
+
 TEST_F(ProtocolTest, EveryCommandReachesTheDevice) {
     for (bool viaReceiver : {false, true}) {
         SCOPED_TRACE(viaReceiver ? "receiver" : "cable");
