@@ -89,6 +89,10 @@ public:
     platform::Event* WorkerStopEvent(size_t slot) override {
         return m_wnd.m_workers.StopEvent(slot);
     }
+    std::optional<std::string> AskFile(ui::FileDialogRequest request) override {
+        request.owner = &m_wnd;
+        return ui::GetFileDialogs().Ask(request);
+    }
     void CloseChildWindows() override { m_wnd.CloseChildWindows(); }
     void CloseMenu() override { m_wnd.CloseMenu(); }
     const platform::MessageBus* Bus() const override { return m_wnd.m_env.bus; }

@@ -13,6 +13,7 @@
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 #include "routing/router.h"
+#include "ui/file_dialog.h"
 
 namespace platform {
 class MessageBus;
@@ -50,6 +51,10 @@ public:
     // cancel event of the worker's cross-thread sends.
     virtual bool StartWorker(size_t slot, std::string name, platform::WorkerThread::Body body) = 0;
     virtual platform::Event* WorkerStopEvent(size_t slot) = 0;
+
+    // Asks the user for a file to open or save, over the main window; the
+    // chosen path, or nothing when the user cancelled.
+    virtual std::optional<std::string> AskFile(ui::FileDialogRequest request) = 0;
 
     // Closes the window's child windows and its open pop-up menu.
     virtual void CloseChildWindows() = 0;

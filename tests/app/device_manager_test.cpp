@@ -237,7 +237,7 @@ TEST_F(DeviceManagerTest, MouseStaysOnItsCableAndMovesToTheReceiverWithoutDisapp
     EXPECT_TRUE(Protocol(kMouseRow).IsOpen());
     EXPECT_TRUE(Protocol(kMouseRow).IsReceiver());
     EXPECT_TRUE(Protocol(kMouseRow).ReceiverChannel().IsOpen());
-    EXPECT_FALSE(trace.Contains("MAIN_WND mouse does not answer through its receiver"));
+    EXPECT_FALSE(trace.Contains("DEVICES mouse does not answer through its receiver"));
     // The link timer keeps watching; the mouse answers, so the item stays.
     ui::CPaintManagerUI& pm = wnd->GetPaintManager();
     EXPECT_TRUE(pm.HasTimer(Item(kMouseRow), devicemanager::kTimerLink));
@@ -271,6 +271,29 @@ TEST_F(DeviceManagerTest, KeyboardLosingItsCableCarriesOnThroughItsReceiver) {
     Pass();
     EXPECT_FALSE(Shown(kKeyboardRow));
     EXPECT_FALSE(Protocol(kKeyboardRow).IsOpen());
+}
+
+TEST_F(DeviceManagerTest, KeyboardLosingItsReceiverCarriesOnThroughItsCable) {
+    Start();
+    auto receiver = Serve(sim::KeyboardReceiverModel(), "kbrx.sock");
+    Pass();
+    ui.Advance(devicemanager::kSyncDelayMs);
+    ASSERT_TRUE(Selected(kKeyboardRow));
+    EXPECT_TRUE(Protocol(kKeyboardRow).IsReceiver());
+    auto keyboard = Serve(sim::KeyboardModel(), "kb.sock");
+    Pass();
+    EXPECT_TRUE(Protocol(kKeyboardRow).IsReceiver());  // the keyboard stays where it is
+
+    receiver->Unplug();
+    Pass();
+    EXPECT_TRUE(Selected(kKeyboardRow));
+    EXPECT_FALSE(NoticeShown());
+    EXPECT_TRUE(Protocol(kKeyboardRow).IsOpen());
+    EXPECT_FALSE(Protocol(kKeyboardRow).IsReceiver());
+    EXPECT_TRUE(Protocol(kKeyboardRow).CableChannel().IsOpen());
+    EXPECT_EQ(Protocol(kKeyboardRow).BeginTransfer(), 1);  // it reaches the keyboard
+    ui.Advance(devicemanager::kSyncRetryMs);
+    EXPECT_TRUE(Selected(kKeyboardRow));
 }
 
 TEST_F(DeviceManagerTest, ReceiverAloneKeepsItsItemHiddenUntilTheMouseAnswers) {

@@ -21,7 +21,7 @@ using transport::ConnectionMode;
 namespace {
 
 constexpr std::string_view kDeviceSwitch = "device_switch";
-constexpr std::string_view kSelectorLayout = "device_select_layout";
+constexpr std::string_view kSelectorContainer = "device_select_layout";
 constexpr std::string_view kNoDeviceNotice = "No_device_Link";
 
 constexpr int kCheckLinkAttempts = 26;
@@ -161,7 +161,7 @@ bool DeviceManager::BuildKindUi(DeviceKind kind, const DeviceEntry& entry) {
     const KindRow& row = catalog::Kind(kind);
     auto* powerSwitch = dynamic_cast<ui::CTabLayoutUI*>(m_host.FindControl(row.powerSwitch));
     auto* deviceSwitch = dynamic_cast<ui::CTabLayoutUI*>(m_host.FindControl(kDeviceSwitch));
-    auto* selectorLayout = dynamic_cast<ui::CContainerUI*>(m_host.FindControl(kSelectorLayout));
+    auto* selectorLayout = dynamic_cast<ui::CContainerUI*>(m_host.FindControl(kSelectorContainer));
     if (powerSwitch == nullptr || deviceSwitch == nullptr || selectorLayout == nullptr) {
         platform::Trace("DEVICES the main layout has no device selector");
         return false;
@@ -225,7 +225,7 @@ bool DeviceManager::BuildKindUi(DeviceKind kind, const DeviceEntry& entry) {
 }
 
 void DeviceManager::RemoveKindUis() {
-    auto* selectorLayout = dynamic_cast<ui::CContainerUI*>(m_host.FindControl(kSelectorLayout));
+    auto* selectorLayout = dynamic_cast<ui::CContainerUI*>(m_host.FindControl(kSelectorContainer));
     for (size_t i = 0; i < m_kindUis.size(); ++i) {
         KindUi& kind = m_kindUis[i];
         auto* powerSwitch =
@@ -291,11 +291,12 @@ void DeviceManager::AttachCommand(size_t index, const DeviceEntry& entry, Device
     transport::CDeviceProtocol& protocol = device->CommandProtocol();
     if (entry.paired != 0) {
         const DeviceEntry other = m_deviceList.Entry(entry.pairedIndex);
-        if (other.attached != 0 && other.pairedIndex == index) {
+        if (other.attached != 0 && other.pairedIndex == index && protocol.IsOpen()) {
             // Reachable the other way already: a kind that prefers its cable
             // moves to it; anything else stays where it is.
-            if (catalog::Kind(kind).prefersCable && !catalog::IsReceiverType(entry.type))
-                SwitchConnection(index);
+            if (catalog::Kind(kind).prefersCable && !catalog::IsReceiverType(entry.type) &&
+                protocol.IsReceiver())
+                SwitchConnection(kind, entry);
             return;
         }
     }
@@ -333,13 +334,14 @@ void DeviceManager::OnDetach(size_t index) {
     }
     platform::TraceF("DEVICES %s lost", KindName(*kind));
     transport::CDeviceProtocol& protocol = device->CommandProtocol();
-    if (entry.paired != 0 && m_deviceList.Entry(entry.pairedIndex).attached != 0) {
-        // The cable went but the receiver is there: the device carries on
-        // through it. (A device left on its dead cable would look connected
+    const DeviceEntry other =
+        entry.paired != 0 ? m_deviceList.Entry(entry.pairedIndex) : DeviceEntry{};
+    if (other.attached != 0) {
+        // One link went but the other is there: the device carries on
+        // through it. (A device left on its dead link would look connected
         // while every write failed.)
-        if (!catalog::IsReceiverType(entry.type) &&
-            (catalog::Kind(*kind).prefersCable || !protocol.IsReceiver()))
-            SwitchConnection(index);
+        if (protocol.IsOpen() && protocol.Mode() == LinkOf(entry.type))
+            SwitchConnection(*kind, other);
         return;
     }
     protocol.Disconnect();
@@ -348,40 +350,36 @@ void DeviceManager::OnDetach(size_t index) {
     HideItem(*kind);
 }
 
-void DeviceManager::SwitchConnection(size_t index) {
-    const DeviceEntry entry = m_deviceList.Entry(index);
-    const std::optional<DeviceKind> kind = catalog::KindOfType(entry.type);
-    devices::CNorvalisUSBDevice* device = kind ? DeviceOf(*kind) : nullptr;
-    CDeviceOptionUI* item = kind ? SelectorItemOf(*kind) : nullptr;
+void DeviceManager::SwitchConnection(DeviceKind kind, const DeviceEntry& target) {
+    devices::CNorvalisUSBDevice* device = DeviceOf(kind);
+    CDeviceOptionUI* item = SelectorItemOf(kind);
     if (device == nullptr || item == nullptr)
         return;
     transport::CDeviceProtocol& protocol = device->CommandProtocol();
-    const bool toReceiver = !protocol.IsReceiver();
-    const std::string path =
-        toReceiver ? m_deviceList.Entry(entry.pairedIndex).path : m_deviceList.Entry(index).path;
-    if (!protocol.SwitchTo(toReceiver ? ConnectionMode::Receiver : ConnectionMode::Cable, path)) {
+    const bool toReceiver = LinkOf(target.type) == ConnectionMode::Receiver;
+    if (!protocol.SwitchTo(LinkOf(target.type), target.path)) {
         // Neither way reaches the device now: it is gone from the list until
         // discovery brings it back.
-        platform::TraceF("DEVICES cannot switch the %s to its %s", KindName(*kind),
+        platform::TraceF("DEVICES cannot switch the %s to its %s", KindName(kind),
                          toReceiver ? "receiver" : "cable");
-        HideItem(*kind);
+        HideItem(kind);
         return;
     }
     m_host.CloseChildWindows();
     if (toReceiver) {
-        platform::TraceF("DEVICES %s now on its receiver", KindName(*kind));
+        platform::TraceF("DEVICES %s now on its receiver", KindName(kind));
         if (device->IsWirelessCapable()) {
             // Asked now and then every 50 ms on the clock, never by sleeping the UI.
-            m_linkCheck = *kind;
+            m_linkCheck = kind;
             m_linkChecksLeft = kCheckLinkAttempts;
             OnCheckLinkTimer();
         }
         item->SetTimer(kTimerLink, kLinkFirstMs);
     } else {
-        platform::TraceF("DEVICES %s now on its cable", KindName(*kind));
-        StopLinkChecks(*kind);
+        platform::TraceF("DEVICES %s now on its cable", KindName(kind));
+        StopLinkChecks(kind);
         item->SetTimer(kTimerSync, kSyncDelayMs);
-        m_host.SendMessage(routing::kMsgShowSelectorItem, catalog::KindIndex(*kind), 1);
+        m_host.SendMessage(routing::kMsgShowSelectorItem, catalog::KindIndex(kind), 1);
         if (device->IsWirelessCapable())
             device->RefreshPowerStatus();
     }
@@ -529,7 +527,7 @@ void DeviceManager::OnDeviceSelect(const routing::Routed& routed) {
 void DeviceManager::OnDeviceStep(const routing::Routed& routed) {
     const int step = routed.sender == "device_select_prev" ? -1 : 1;
     // In the order the items stand in the selector.
-    auto* layout = dynamic_cast<ui::CContainerUI*>(m_host.FindControl(kSelectorLayout));
+    auto* layout = dynamic_cast<ui::CContainerUI*>(m_host.FindControl(kSelectorContainer));
     if (layout == nullptr)
         return;
     std::vector<CDeviceOptionUI*> shown;

@@ -97,7 +97,8 @@ private:
     void OnAttach(size_t index);
     void OnDetach(size_t index);
     void AttachCommand(size_t index, const DeviceEntry& entry, catalog::DeviceKind kind);
-    void SwitchConnection(size_t index);
+    // Moves the kind's device to the link of `target`, a command entry of it.
+    void SwitchConnection(catalog::DeviceKind kind, const DeviceEntry& target);
     void OnCheckLinkTimer();
     void StopLinkChecks(catalog::DeviceKind kind);
     void ShowItem(catalog::DeviceKind kind, bool visible, bool select);
