@@ -401,6 +401,7 @@ void CMainWnd::OnPowerBroadcast(uintptr_t event) {
     if (event == routing::kPowerResumeAutomatic) {
         platform::Trace("MAIN_WND resume");
         m_awake = true;
+        m_devices->RecheckDevices();
         m_devices->SetHostLighting(m_hostLighting != 0);
     } else if (event == routing::kPowerSuspend) {
         platform::Trace("MAIN_WND suspend");

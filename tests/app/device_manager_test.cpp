@@ -296,6 +296,42 @@ TEST_F(DeviceManagerTest, KeyboardLosingItsReceiverCarriesOnThroughItsCable) {
     EXPECT_TRUE(Selected(kKeyboardRow));
 }
 
+TEST_F(DeviceManagerTest, DevicesChangedDuringSleepAreOpenedAgainOrLetGo) {
+    Start();
+    auto keyboard = Serve(sim::KeyboardModel(), "kb.sock");
+    auto pad = Serve(sim::MousepadModel(), "mp.sock");
+    Pass();
+    ASSERT_TRUE(Shown(kKeyboardRow));
+    ASSERT_TRUE(Shown(kMousepadRow));
+
+    wnd->SendMessage(routing::kMsgPowerBroadcast, routing::kPowerSuspend, 0);
+    // While the system sleeps the kernel enumerates the keyboard anew, the
+    // mousepad goes and a mouse comes; discovery sees it all, the window
+    // acts on none of it.
+    keyboard->Unplug();
+    pad->Unplug();
+    Pass();
+    ASSERT_TRUE(keyboard->Replug().ok());
+    auto mouse = Serve(sim::MouseModel(), "ms.sock");
+    Pass();
+    EXPECT_TRUE(Shown(kMousepadRow));
+    EXPECT_FALSE(Shown(kMouseRow));
+
+    wnd->SendMessage(routing::kMsgPowerBroadcast, routing::kPowerResumeAutomatic, 0);
+    ui.Advance(0);
+    EXPECT_TRUE(Shown(kKeyboardRow));
+    EXPECT_TRUE(Protocol(kKeyboardRow).IsOpen());
+    keyboard->Core().ClearLog();
+    EXPECT_EQ(Protocol(kKeyboardRow).BeginTransfer(), 1);  // the new node, not the dead one
+    EXPECT_EQ(keyboard->Core().ReceivedCount(), 1u);
+    EXPECT_TRUE(Dm().DeviceOf(kKeyboardRow)->IsEventCollectionOpen(EventSlot::Cable));
+    EXPECT_FALSE(Shown(kMousepadRow));
+    EXPECT_FALSE(Protocol(kMousepadRow).IsOpen());
+    EXPECT_FALSE(Dm().DeviceOf(kMousepadRow)->IsEventCollectionOpen(EventSlot::Cable));
+    EXPECT_TRUE(Shown(kMouseRow));
+    EXPECT_TRUE(Protocol(kMouseRow).IsOpen());
+}
+
 TEST_F(DeviceManagerTest, ReceiverAloneKeepsItsItemHiddenUntilTheMouseAnswers) {
     Start();
     auto receiver = Serve(sim::MouseReceiverModel(), "rx.sock");

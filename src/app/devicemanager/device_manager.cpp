@@ -580,6 +580,77 @@ void DeviceManager::SetWindowShown(bool shown) {
     }
 }
 
+void DeviceManager::RecheckDevices() {
+    const std::vector<DeviceEntry> entries = m_deviceList.Entries();
+    for (const KindRow& row : catalog::kKinds) {
+        devices::CNorvalisUSBDevice* device = DeviceOf(row.kind);
+        std::optional<size_t> cable;
+        std::optional<size_t> receiver;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const DeviceEntry& e = entries[i];
+            if (e.attached == 0 || catalog::KindOfType(e.type) != row.kind)
+                continue;
+            if (!e.IsCommand()) {
+                // Reopened on the node the list holds now; the old one may be gone.
+                if (device != nullptr)
+                    device->OpenEventCollection(e.path,
+                                                devices::CNorvalisUSBDevice::SlotOfType(e.type));
+                continue;
+            }
+            (catalog::IsReceiverType(e.type) ? receiver : cable) = i;
+        }
+        if (device != nullptr) {
+            for (auto slot : {devices::CNorvalisUSBDevice::EventSlot::Cable,
+                              devices::CNorvalisUSBDevice::EventSlot::Receiver}) {
+                const bool listed = std::any_of(entries.begin(), entries.end(), [&](const auto& e) {
+                    return e.attached != 0 && !e.IsCommand() &&
+                           catalog::KindOfType(e.type) == row.kind &&
+                           devices::CNorvalisUSBDevice::SlotOfType(e.type) == slot;
+                });
+                if (!listed)
+                    device->CloseEventCollection(slot);
+            }
+        }
+        transport::CDeviceProtocol* protocol =
+            device != nullptr ? &device->CommandProtocol() : nullptr;
+        if (protocol == nullptr || !protocol->IsOpen()) {
+            // Not open: attached meanwhile (or never opened); attach it now.
+            if (cable || receiver)
+                OnAttach(cable ? *cable : *receiver);
+            continue;
+        }
+        // Open: stay on the link in use where it is still listed, else the other.
+        const bool onReceiver = protocol->IsReceiver();
+        std::optional<size_t> target = onReceiver ? receiver : cable;
+        if (!target)
+            target = onReceiver ? cable : receiver;
+        if (!target) {
+            platform::TraceF("DEVICES %s went while the system slept", row.folderName);
+            protocol->Disconnect();
+            StopLinkChecks(row.kind);
+            device->StopLightThread();
+            HideItem(row.kind);
+            continue;
+        }
+        const DeviceEntry& entry = entries[*target];
+        protocol->Disconnect();
+        if (!protocol->Connect(LinkOf(entry.type), entry.path)) {
+            platform::TraceF("DEVICES cannot open the %s again", row.folderName);
+            StopLinkChecks(row.kind);
+            device->StopLightThread();
+            HideItem(row.kind);
+            continue;
+        }
+        platform::TraceF("DEVICES %s opened again after sleep", row.folderName);
+        CDeviceOptionUI* item = SelectorItemOf(row.kind);
+        if (item == nullptr)
+            continue;
+        if (LinkOf(entry.type) == ConnectionMode::Cable && !item->IsShown())
+            ShowItem(row.kind, true, !AnyItemVisible());
+        item->SetTimer(kTimerSync, kSyncDelayMs);
+    }
+}
+
 void DeviceManager::ClearPowerStatusPause() {
     for (const KindRow& row : catalog::kKinds) {
         devices::CNorvalisUSBDevice* device = DeviceOf(row.kind);

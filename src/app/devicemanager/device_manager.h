@@ -82,6 +82,10 @@ public:
     void SetWindowActive(bool active);
     void SetWindowShown(bool shown);
     void ClearPowerStatusPause();
+    // After the system slept: attach and detach were not acted on meanwhile,
+    // and the kernel may have enumerated the devices anew. Every device is
+    // opened again on what the list holds now, or let go.
+    void RecheckDevices();
 
 private:
     class DiscoverySink;
