@@ -62,14 +62,9 @@ AttrResult CDeviceKeyButtonUI::SetAttribute(std::string_view name, std::string_v
          [](C& c, std::string_view v) { return SetImageSlot(c, c.m_keySetImage, v); }},
         {"keyunsetimage",
          [](C& c, std::string_view v) { return SetImageSlot(c, c.m_keyUnsetImage, v); }},
-        // Older skins name a text colour the picture never shows; it is checked
-        // and then left alone.
-        {"gmnametextcolor",
-         [](C&, std::string_view v) {
-             if (!v.empty() && v.front() == '#')
-                 v.remove_prefix(1);
-             return !v.empty() && ParseColor(v).has_value();
-         }},
+        // Older skins name a text colour the picture never shows. Whatever it
+        // says, the layout builds and the button stays as it is.
+        {"gmnametextcolor", [](C&, std::string_view) { return true; }},
     };
     AttrResult r = kTable.Apply(*this, name, value);
     if (r != AttrResult::Unknown)

@@ -164,10 +164,27 @@ TEST_F(PictureTest, LightDoesNotRepaintButMarksRepaintOnlyOnChange) {
 TEST_F(PictureTest, BadKeyAttributesFailTheLayout) {
     std::string error;
     auto w = m_ui.CreateWindow(
-        R"(<Window><SelectPanel><DeviceKeyButton gmnametextcolor="#zz"/></SelectPanel></Window>)",
+        R"(<Window><SelectPanel><DeviceKeyButton lightimage="file=x"/></SelectPanel></Window>)",
         &error);
     EXPECT_EQ(w, nullptr);
-    EXPECT_NE(error.find("gmnametextcolor"), std::string::npos) << error;
+    EXPECT_NE(error.find("lightimage"), std::string::npos) << error;
+}
+
+TEST_F(PictureTest, AnyNameTextColourBuildsAndChangesNothing) {
+    for (const char* colour : {"#zz", "", "#", "red", "#FF00FF00FF"}) {
+        std::string error;
+        auto w = m_ui.CreateWindow(
+            std::string(R"(<Window><SelectPanel><DeviceKeyButton name="k" gmnametextcolor=")") +
+                colour + R"("/><DeviceKeyButton name="plain"/></SelectPanel></Window>)",
+            &error);
+        ASSERT_NE(w, nullptr) << colour << ": " << error;
+        auto* key = w->GetPaintManager().FindControlAs<ui::CDeviceKeyButtonUI>("k");
+        auto* plain = w->GetPaintManager().FindControlAs<ui::CDeviceKeyButtonUI>("plain");
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->GetTextColor(), plain->GetTextColor()) << colour;
+        EXPECT_EQ(key->GetLightColour(), plain->GetLightColour()) << colour;
+        EXPECT_EQ(key->IsLightOn(), plain->IsLightOn()) << colour;
+    }
 }
 
 TEST_F(PictureTest, DoubleClickSendsDbclickThenTheClick) {
