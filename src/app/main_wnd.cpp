@@ -514,8 +514,10 @@ void CMainWnd::FitToMonitor() {
 
 void CMainWnd::SetHostLighting(uint32_t flag) {
     m_hostLighting = flag;
-    if (ui::CControlUI* status = FindControl("control_light_status"))
+    if (ui::CControlUI* status = FindControl("control_light_status")) {
+        status->SetResourceText(true);
         status->SetText(flag == 1 ? kTextHostLightingOn : kTextHostLightingOff);
+    }
     m_devices->SetHostLighting(flag != 0);
 }
 

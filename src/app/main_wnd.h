@@ -32,8 +32,9 @@ namespace app {
 inline constexpr int kIconId = 107;
 inline constexpr const char* kTrayMenuSkin = "menu.xml";
 inline constexpr const char* kFontFaceForLanguages = "Verdana Unicode MS";
-inline constexpr const char* kTextHostLightingOn = "控制灯光";
-inline constexpr const char* kTextHostLightingOff = "不控制灯光";
+// Text ids of "control_light_status", by the host-lighting flag.
+inline constexpr const char* kTextHostLightingOn = "control_light_on";
+inline constexpr const char* kTextHostLightingOff = "control_light_off";
 
 // What the window needs from around it.
 struct MainWndEnvironment {

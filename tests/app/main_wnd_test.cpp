@@ -680,6 +680,7 @@ TEST_F(MainWndTest, CopyDataIsTakenOnlyWhenItFitsItsBuffer) {
 
 TEST_F(MainWndTest, HostLightingFollowsTheButtonAndOtherPrograms) {
     BusPeer peer(*bus, "LightingPeer");
+    ASSERT_TRUE(store.SetDword("SOFTWARE\\Quillon", "LANGUAGE", 2052));  // Chinese
     Start();
     const uint32_t second = Messages().guid[1].load();
     // Initialisation told everyone the program drives the lighting.
@@ -710,6 +711,12 @@ TEST_F(MainWndTest, HostLightingFollowsTheButtonAndOtherPrograms) {
     EXPECT_EQ(wnd->HostLighting(), 0u);
     Send(third, 1, 1);
     EXPECT_EQ(wnd->HostLighting(), 1u);
+
+    // The button speaks the user's language.
+    Send(routing::kMsgSwitchLanguage, 0);
+    EXPECT_EQ(Find("control_light_status")->GetText(), "Light control on");
+    Send(third, 1, 0);
+    EXPECT_EQ(Find("control_light_status")->GetText(), "Light control off");
 }
 
 TEST_F(MainWndTest, FourthGuidMessageReportsToDaruVivo) {
