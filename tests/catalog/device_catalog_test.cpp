@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -255,13 +254,24 @@ TEST(DeviceCatalog, EveryDeviceIsInTheUdevRule) {
     std::stringstream text;
     text << file.rdbuf();
     const std::string rules = text.str();
+    // Lines of the form ATTRS{idVendor}=="320f", ATTRS{idProduct}=="5055", TAG+="uaccess".
     std::set<std::pair<int, int>> granted;
-    const std::regex line(
-        R"re(ATTRS\{idVendor\}=="([0-9a-f]{4})", ATTRS\{idProduct\}=="([0-9a-f]{4})", TAG\+="uaccess")re");
-    for (auto it = std::sregex_iterator(rules.begin(), rules.end(), line);
-         it != std::sregex_iterator(); ++it) {
-        granted.insert({std::stoi((*it)[1], nullptr, 16), std::stoi((*it)[2], nullptr, 16)});
+    std::istringstream lines(rules);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string vendor = R"(ATTRS{idVendor}==")";
+        const std::string product = R"(", ATTRS{idProduct}==")";
+        const std::string tag = R"(", TAG+="uaccess")";
+        if (line.rfind(vendor, 0) != 0 ||
+            line.size() != vendor.size() + 4 + product.size() + 4 + tag.size())
+            continue;
+        if (line.compare(vendor.size() + 4, product.size(), product) != 0 ||
+            line.compare(line.size() - tag.size(), tag.size(), tag) != 0)
+            continue;
+        granted.insert(
+            {std::stoi(line.substr(vendor.size(), 4), nullptr, 16),
+             std::stoi(line.substr(vendor.size() + 4 + product.size(), 4), nullptr, 16)});
     }
+    EXPECT_FALSE(granted.empty());
     for (const DeviceIdentity& d : kSupportedDevices)
         EXPECT_TRUE(granted.count({d.vendorId, d.productId})) << std::hex << d.productId;
     EXPECT_EQ(rules.find("0666"), std::string::npos) << "access through uaccess only";

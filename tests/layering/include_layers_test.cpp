@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,12 +60,33 @@ std::string LayerOf(const std::string& relative) {
     return best;
 }
 
+// What an #include line names: the text between its quotes or angle brackets
+// and which of the two it used; nothing for any other line.
+struct Include {
+    std::string name;
+    bool quoted = false;
+};
+std::optional<Include> IncludeOf(const std::string& line) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#')
+        return std::nullopt;
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0)
+        return std::nullopt;
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || (line[at] != '"' && line[at] != '<'))
+        return std::nullopt;
+    const char close = line[at] == '"' ? '"' : '>';
+    const size_t end = line.find(close, at + 1);
+    if (end == std::string::npos)
+        return std::nullopt;
+    return Include{line.substr(at + 1, end - at - 1), close == '"'};
+}
+
 // One line per include that breaks the layers.
 std::vector<std::string> Violations(const fs::path& src) {
     // The one file that plugs the Qt backend into the program.
     const std::set<std::string> qtBridges = {"app/desktop_backend_qt.cpp"};
-    const std::regex local(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    const std::regex qt(R"re(^\s*#\s*include\s*<Q[A-Za-z]+[^>]*>)re");
     std::vector<std::string> found;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
         const std::string ext = entry.path().extension().string();
@@ -82,12 +104,19 @@ std::vector<std::string> Violations(const fs::path& src) {
         while (std::getline(in, line)) {
             ++number;
             const std::string where = file + ":" + std::to_string(number) + ": ";
-            std::smatch m;
-            if (std::regex_search(line, qt) && layer != "ui/qt" && !qtBridges.count(file))
-                found.push_back(where + "Qt outside ui/qt");
-            if (!std::regex_search(line, m, local))
+            const std::optional<Include> include = IncludeOf(line);
+            if (!include)
                 continue;
-            const std::string included = m[1];
+            // <QWidget>, <QtCore/QString>.
+            const std::string& name = include->name;
+            const bool isQt =
+                !include->quoted && name.size() > 1 && name[0] == 'Q' &&
+                (std::isupper(static_cast<unsigned char>(name[1])) != 0 || name[1] == 't');
+            if (isQt && layer != "ui/qt" && !qtBridges.count(file))
+                found.push_back(where + "Qt outside ui/qt");
+            if (!include->quoted)
+                continue;
+            const std::string& included = include->name;
             if (included.find('/') == std::string::npos)
                 continue;  // a header beside the file
             const std::string target = LayerOf(included);
@@ -122,13 +151,14 @@ TEST(IncludeLayers, AnUpwardIncludeIsFound) {
     write("devices/d.h", "#include \"platform/a.h\"\n#include \"devices/other.h\"\n");
     write("devices/d.cpp", "#include <vector>\n#include \"app/devicemanager/x.h\"\n");
     write("transport/t.cpp", "#include \"devices/d.h\"\n");
-    write("controls/c.cpp", "#include <QWidget>\n");
+    write("controls/c.cpp", "#include <QWidget>\n#include <QtCore/QString>\n#include <queue>\n");
     write("app/main.cpp", "#include \"lighting/l.h\"\n#include \"ui/qt/host.h\"\n");
     write("lighting/l.cpp", "#include \"app/devicemanager/x.h\"\n#include \"app/main_wnd.h\"\n");
     write("stray/s.cpp", "\n");
     const std::vector<std::string> expected = {
         "app/main.cpp:2: app includes ui/qt/host.h",
         "controls/c.cpp:1: Qt outside ui/qt",
+        "controls/c.cpp:2: Qt outside ui/qt",
         "devices/d.cpp:2: devices includes app/devicemanager/x.h",
         "lighting/l.cpp:2: lighting includes app/main_wnd.h",
         "stray/s.cpp: in no layer",
