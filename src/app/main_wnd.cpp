@@ -176,7 +176,6 @@ void CMainWnd::BindShell() {
     auto route = [&r](RouteTarget target, auto f) {
         r.Bind(target, [f](const routing::Routed&) { f(); });
     };
-    route(RouteTarget::Nothing, [] {});
     route(RouteTarget::CloseButton, [this] {
         CloseChildWindows();
         HideMainWindow();

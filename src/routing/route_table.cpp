@@ -24,7 +24,6 @@ constexpr std::string_view kSelectEnd = ui::notify::kClickSelectEnd;
 constexpr std::string_view kClk = ui::notify::kClick;
 
 constexpr std::array<std::string_view, kRouteTargetCount> kTargetNames = {{
-    "Nothing",
     "CloseButton",
     "MinimizeButton",
     "MaximizeButton",
@@ -37,6 +36,7 @@ constexpr std::array<std::string_view, kRouteTargetCount> kTargetNames = {{
     "ColourLabelSlider",
     "DeviceSelect",
     "DeviceStep",
+    "DeviceSynchronise",
     "KeyCaptureEditEntered",
     "KeyCaptureEditLeft",
     "MouseSettings",
@@ -104,7 +104,7 @@ const NotifyRoute kNotifyRoutes[] = {
     // Key assignment.
     {kSel, "key_ComBox_check_", M::Numbered, T::KeyAssignment},
     {kSel, "keyboard_key_", M::Numbered, T::KeyAssignment},
-    {kSel, "synchro_device_select", M::Exact, T::Nothing},
+    {kSel, "synchro_device_select", M::Exact, T::DeviceSynchronise},
     {kSel, "device_select", M::Exact, T::DeviceSelect},
     // Page tabs, pages 1 to 8 in this order.
     {kSel, "deng_Op_tab", M::Exact, T::PageTab},

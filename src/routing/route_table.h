@@ -12,7 +12,6 @@ namespace routing {
 
 // Everything a notification or a menu item can be routed to.
 enum class RouteTarget : uint8_t {
-    Nothing,
     // The window itself: title bar, notices, host lighting.
     CloseButton,
     MinimizeButton,
@@ -27,6 +26,7 @@ enum class RouteTarget : uint8_t {
     // The device manager.
     DeviceSelect,
     DeviceStep,
+    DeviceSynchronise,
     // The hook bridge.
     KeyCaptureEditEntered,
     KeyCaptureEditLeft,

@@ -26,7 +26,7 @@ namespace routing {
 
 // What reached a route target.
 struct Routed {
-    RouteTarget target = RouteTarget::Nothing;
+    RouteTarget target;
     std::string_view type;                  // the notification's type, or "menu" for a menu item
     std::string_view sender;                // the control's or the menu item's name
     int number = -1;                        // the number after a numbered name

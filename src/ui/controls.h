@@ -87,6 +87,7 @@ public:
     const std::string& GetGroup() const { return m_group; }
     void SetGroup(std::string_view group);
     bool SetSelectedImage(std::string_view d) { return SetImage(m_selectedImage, d); }
+    const ImageDescription& GetSelectedImage() const { return m_selectedImage; }
     bool SetSelectedHotImage(std::string_view d) { return SetImage(m_selectedHotImage, d); }
     bool SetSelectedDisabledImage(std::string_view d) {
         return SetImage(m_selectedDisabledImage, d);

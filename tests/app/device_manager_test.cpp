@@ -732,6 +732,33 @@ TEST_F(DeviceManagerTest, SynchroniseOptionSwapsTheIconPair) {
               "common/device_ico/ms_device_normal.png");
 }
 
+TEST_F(DeviceManagerTest, ClickingTheSynchroniseOptionSwapsTheIconsAndHoverShowsTheKind) {
+    Start();
+    auto mouse = Serve(sim::MouseModel(), "ms.sock");
+    auto keyboard = Serve(sim::KeyboardModel(), "kb.sock");
+    auto pad = Serve(sim::MousepadModel(), "mp.sock");
+    Pass();
+    const std::pair<Kind, const char*> kinds[] = {
+        {kMouseRow, "ms_device"}, {kKeyboardRow, "kb_device"}, {kMousepadRow, "hard_mp_device"}};
+    for (const auto& [row, stem] : kinds) {
+        const std::string base = std::string("common/device_ico/") + stem;
+        ui::COptionUI* option = Item(row)->SelectOption();
+        // Hovering shows the kind's own picture, never the unknown device's.
+        EXPECT_EQ(option->GetHotImage().file, base + "_selected.png") << stem;
+        ui::COptionUI* synchro = Item(row)->SynchroOption();
+        ASSERT_NE(synchro, nullptr);
+        testsupport::UiDriver driver(*wnd);
+        ASSERT_TRUE(driver.Click(synchro)) << driver.LastError();
+        EXPECT_TRUE(Item(row)->IsSynchronised()) << stem;
+        EXPECT_EQ(option->GetNormalImage().file, base + "_synchro_normal.png") << stem;
+        EXPECT_EQ(option->GetSelectedImage().file, base + "_synchro_selected.png") << stem;
+        EXPECT_EQ(option->GetHotImage().file, base + "_synchro_selected.png") << stem;
+        ASSERT_TRUE(driver.Click(synchro));
+        EXPECT_FALSE(Item(row)->IsSynchronised()) << stem;
+        EXPECT_EQ(option->GetNormalImage().file, base + "_normal.png") << stem;
+    }
+}
+
 TEST_F(DeviceManagerTest, PowerItemShowsTheStatusBytes) {
     Start();
     struct Case {

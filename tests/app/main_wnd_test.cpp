@@ -246,7 +246,7 @@ TEST_F(MainWndTest, EveryRoutingRowReachesItsTarget) {
           {"6533_MicIn_option"},
           {"6533_MicMoniter_option"}}},
         {"selectchanged", T::KeyAssignment, {{"key_ComBox_check_7", 7}, {"keyboard_key_104", 104}}},
-        {"selectchanged", T::Nothing, {{"synchro_device_select"}}},
+        {"selectchanged", T::DeviceSynchronise, {{"synchro_device_select"}}},
         {"selectchanged", T::DeviceSelect, {{"device_select"}}},
         {"selectchanged",
          T::PageTab,

@@ -72,6 +72,8 @@ void DeviceManager::Bind(routing::Router& router) {
                 [this](const routing::Routed& r) { OnDeviceSelect(r); });
     router.Bind(routing::RouteTarget::DeviceStep,
                 [this](const routing::Routed& r) { OnDeviceStep(r); });
+    router.Bind(routing::RouteTarget::DeviceSynchronise,
+                [this](const routing::Routed& r) { OnSynchroniseOption(r); });
     router.Bind(WindowMessage::DeviceAttach, [this](uintptr_t w, intptr_t, bool&) {
         OnAttach(w);
         return intptr_t{0};
@@ -519,6 +521,18 @@ void DeviceManager::OnDeviceSelect(const routing::Routed& routed) {
             const int index = item->GetSelectorIndex();
             if (item->IsShown() && index >= 0 && index < static_cast<int>(catalog::kKindCount))
                 ShowItem(catalog::kKinds[static_cast<size_t>(index)].kind, true, true);
+            return;
+        }
+    }
+}
+
+void DeviceManager::OnSynchroniseOption(const routing::Routed& routed) {
+    // The option only chooses the item's icon pair.
+    auto* option =
+        routed.notify != nullptr ? dynamic_cast<ui::COptionUI*>(routed.notify->pSender) : nullptr;
+    for (ui::CControlUI* c = option; c != nullptr; c = c->GetParent()) {
+        if (auto* item = dynamic_cast<CDeviceOptionUI*>(c)) {
+            item->SetSynchronised(option->IsSelected());
             return;
         }
     }

@@ -110,6 +110,7 @@ private:
     void OnShowSelectorItem(uintptr_t wParam, intptr_t lParam);
     void OnDeviceSelect(const routing::Routed& routed);
     void OnDeviceStep(const routing::Routed& routed);
+    void OnSynchroniseOption(const routing::Routed& routed);
     const KindUi* UiOf(catalog::DeviceKind kind) const;
 
     IDeviceManagerHost& m_host;

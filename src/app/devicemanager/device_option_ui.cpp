@@ -114,6 +114,8 @@ void CDeviceOptionUI::ApplyIcons() {
     const std::string& selected = synchro ? m_icons.synchroSelected : m_icons.selected;
     option->SetNormalImage("file='" + normal + "'");
     option->SetSelectedImage("file='" + selected + "'");
+    // Hovering shows the selected picture, fading in.
+    option->SetHotImage("file='" + selected + "' fade='150'");
 }
 
 void CDeviceOptionUI::SetShown(bool shown) {
