@@ -206,8 +206,8 @@ size_t LightPreviewEngine::BuildFrame(std::span<uint8_t> out) const {
 }
 
 uint32_t LightPreviewEngine::ButtonColour(LedColour led) {
-    return static_cast<uint32_t>(LedFirst(led)) | static_cast<uint32_t>(LedThird(led)) << 8 |
-           static_cast<uint32_t>(LedSecond(led)) << 16 |
+    return static_cast<uint32_t>(LedFirst(led)) | static_cast<uint32_t>(LedSecond(led)) << 8 |
+           static_cast<uint32_t>(LedThird(led)) << 16 |
            static_cast<uint32_t>(LedIntensity(led)) << 24;
 }
 

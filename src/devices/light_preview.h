@@ -101,8 +101,9 @@ public:
     // The device frame: per light below 170, each colour byte scaled by the
     // intensity, three bytes per light. Returns the bytes written.
     size_t BuildFrame(std::span<uint8_t> out) const;
-    // The colour a light button shows: first | third << 8 | second << 16, with the
-    // intensity as alpha.
+    // The colour a light button shows: the LED list holds red, green and blue
+    // in that order, and a button takes red | green << 8 | blue << 16, with the
+    // intensity as alpha. The one place where the list meets the picture.
     static uint32_t ButtonColour(LedColour led);
 
     // Reactive effects.

@@ -248,9 +248,9 @@ void CNorvalisUSBDevice::SetAudioLight(const profiles::AudioLightRecord& record)
         m_lightingPanel->SetAudioLightInfo(record);
 }
 
-profiles::AudioLightRecord CNorvalisUSBDevice::GetAudioLight(ButtonColour colour) {
+profiles::AudioLightRecord CNorvalisUSBDevice::GetAudioLight(TakeButtonColour take) {
     if (m_lightingPanel != nullptr)
-        m_audioLight = m_lightingPanel->GetAudioLightInfo(colour == ButtonColour::Take);
+        m_audioLight = m_lightingPanel->GetAudioLightInfo(take == TakeButtonColour::Yes);
     return m_audioLight;
 }
 

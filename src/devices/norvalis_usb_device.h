@@ -110,7 +110,7 @@ struct SettingsWrite {
 };
 
 // Whether GetAudioLight takes the colour shown on the panel's colour button.
-enum class ButtonColour { Keep, Take };
+enum class TakeButtonColour { No, Yes };
 
 class CNorvalisUSBDevice : public ui::CHorizontalLayoutUI,
                            public ui::CNotifyPump,
@@ -178,7 +178,7 @@ public:
     virtual int GetOptionValue() const { return m_optionValue; }
     virtual void SetLightParams(const profiles::LightModeRecord& record);
     virtual void SetAudioLight(const profiles::AudioLightRecord& record);
-    virtual profiles::AudioLightRecord GetAudioLight(ButtonColour colour);
+    virtual profiles::AudioLightRecord GetAudioLight(TakeButtonColour take);
     virtual void SelectKey(int index) { m_selectedKey = index; }
     virtual void SelectKey2(int index) { m_selectedKey2 = index; }
     virtual void OnAudioLevels(std::span<const uint8_t> /*levels*/) {}

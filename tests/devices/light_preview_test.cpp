@@ -158,7 +158,7 @@ TEST(Frame, ScalesByIntensityAndStopsAtLight170) {
     EXPECT_EQ(frame[1], 127);
     EXPECT_EQ(frame[2], 1);
     EXPECT_EQ(frame[170 * 3], 0xEE) << "light 170 is not sent";
-    EXPECT_EQ(LightPreviewEngine::ButtonColour(PackLed(1, 2, 3, 4)), 0x04020301u);
+    EXPECT_EQ(LightPreviewEngine::ButtonColour(PackLed(1, 2, 3, 4)), 0x04030201u);
 }
 
 TEST(Reactive, DecaySubtractsByKindAndNeverWrapsToBright) {

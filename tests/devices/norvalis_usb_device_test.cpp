@@ -273,8 +273,8 @@ TEST_F(DevicePageTest, PresentFrameShowsTheLedListOnVisibleLightButtons) {
     m_device->SetLedColour(7, PackLed(0xFF, 0xFF, 0xFF, 100));
     m_device->PresentFrame();
     auto* shown = m_device->GetLightButton(3);
-    // First | third << 8 | second << 16, the intensity as alpha.
-    EXPECT_EQ(shown->GetLightColour(), 0x203010u);
+    // Red | green << 8 | blue << 16 as the button takes it, the intensity as alpha.
+    EXPECT_EQ(shown->GetLightColour(), 0x302010u);
     EXPECT_EQ(shown->GetLightAlpha(), 200);
     EXPECT_TRUE(shown->IsLightOn());
     EXPECT_EQ(m_device->GetLightButton(7)->GetLightColour(), 0xFFFFFFu);  // hidden: untouched
@@ -284,7 +284,34 @@ TEST_F(DevicePageTest, PresentFrameShowsTheLedListOnVisibleLightButtons) {
     m_device->SetHostLighting(false);
     m_device->SetLedColour(3, PackLed(1, 2, 3, 4));
     m_device->PresentFrame();
-    EXPECT_EQ(shown->GetLightColour(), 0x203010u);  // host lighting off: no change
+    EXPECT_EQ(shown->GetLightColour(), 0x302010u);  // host lighting off: no change
+}
+
+TEST_F(DevicePageTest, PictureShowsTheColourTheUserChose) {
+    Configure(20, 10);
+    struct Case {
+        uint8_t red, green, blue;
+        uint32_t tint;  // what the button draws: 0xAARRGGBB
+    };
+    const Case cases[] = {
+        {255, 0, 0, 0xFFFF0000u},
+        {0, 255, 0, 0xFF00FF00u},
+        {0, 0, 255, 0xFF0000FFu},
+        {0x12, 0x34, 0x56, 0xFF123456u},
+    };
+    for (const Case& c : cases) {
+        profiles::LightModeRecord r;
+        r.brightness = 4;
+        r.red = c.red;
+        r.green = c.green;
+        r.blue = c.blue;
+        m_device->SetLightParams(r);
+        m_device->StepStatic();
+        m_device->PresentFrame();
+        const auto* button = m_device->GetLightButton(0);
+        EXPECT_EQ(ui::CDeviceKeyButtonUI::TintOf(button->GetLightColour()), c.tint)
+            << int(c.red) << "," << int(c.green) << "," << int(c.blue);
+    }
 }
 
 TEST_F(DevicePageTest, NotificationsOfItsOwnPageReachItsMap) {
