@@ -56,10 +56,9 @@ inline constexpr uint32_t kMsgKeyCaptureHook = 0x041E;
 // The window hides itself once creation has shown it, until the first activation.
 inline constexpr uint32_t kMsgHideUntilActivated = platform::kMsgApp + 0x10;
 
-// Window messages of the desktop the main window answers (the pointer's
-// hover and leave are the UI library's: ui::kMsgMouseHover, ui::kMsgMouseLeave).
+// Window messages of the desktop the main window answers (hover, leave, DPI
+// and display changes are the UI library's: ui::kMsgMouseHover, ...).
 inline constexpr uint32_t kMsgPowerBroadcast = 0x0218;
-inline constexpr uint32_t kMsgDisplayChange = 0x007E;
 inline constexpr uintptr_t kPowerSuspend = 0x0004;
 inline constexpr uintptr_t kPowerResumeAutomatic = 0x0012;
 

@@ -115,7 +115,7 @@ std::optional<uint32_t> NumberOf(WindowMessage message) {
         case W::CopyData:
             return platform::kMsgCopyData;
         case W::DisplayChange:
-            return kMsgDisplayChange;
+            return ui::kMsgDisplayChange;
         case W::Count:
             break;
     }

@@ -33,7 +33,11 @@ inline constexpr uint32_t kMsgRButtonUp = 0x0205;
 inline constexpr uint32_t kMsgMouseWheel = 0x020A;
 inline constexpr uint32_t kMsgMouseHover = 0x02A1;
 inline constexpr uint32_t kMsgMouseLeave = 0x02A3;
+// wParam: the new DPI in both halves; lParam points to the suggested window
+// rectangle while the message is handled.
 inline constexpr uint32_t kMsgDpiChanged = 0x02E0;
+// The monitors changed: added, removed, resized, or the window moved to another.
+inline constexpr uint32_t kMsgDisplayChange = 0x007E;
 // Sent to a menu's owner with lParam pointing to a MenuCommand while the
 // message is handled.
 inline constexpr uint32_t kMsgMenuClick = 0x0479;

@@ -548,7 +548,7 @@ TEST_F(MainWndTest, FittingScalesTheWindowToItsMonitor) {
     // A smaller monitor: 96 dpi, 1000 x 640, centred; a hidden window stays hidden.
     ui::HeadlessWindowHost::SetScreenRect({0, 0, 1366, 768});
     ASSERT_TRUE(testsupport::UiDriver(*wnd).Click("closebtn"));
-    Send(routing::kMsgDisplayChange);
+    Send(ui::kMsgDisplayChange);
     EXPECT_TRUE(wnd->DisplayChanged());
     EXPECT_EQ(wnd->GetWindowRect(), (UiRect{183, 64, 1183, 704}));
     EXPECT_EQ(wnd->GetPaintManager().GetDPI(), 96);

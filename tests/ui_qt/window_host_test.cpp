@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/messages.h"
 #include "shot.h"
@@ -50,6 +52,65 @@ TEST_F(WindowHostTest, ClicksReachTheControlUnderTheMouse) {
     QTest::mouseClick(host->Widget(), Qt::LeftButton, {}, Centre(*w, "b"));
     EXPECT_EQ(recorder.Count("click", "b"), 1);
     EXPECT_EQ(recorder.Count("click", "a"), 0);
+}
+
+TEST_F(WindowHostTest, PointerMonitorsAndDpiReachTheWindow) {
+    auto w = Open("<Control name=\"all\"/>", {300, 200});
+    struct Seen {
+        uint32_t msg;
+        uintptr_t wParam;
+        ui::UiRect suggested;
+    };
+    std::vector<Seen> seen;
+    w->onMessage = [&](uint32_t msg, uintptr_t wParam, intptr_t lParam, bool&) -> intptr_t {
+        if (msg == ui::kMsgMouseHover || msg == ui::kMsgMouseLeave ||
+            msg == ui::kMsgDisplayChange || msg == ui::kMsgDpiChanged) {
+            ui::UiRect rc;
+            if (msg == ui::kMsgDpiChanged && lParam != 0)
+                rc = *reinterpret_cast<const ui::UiRect*>(lParam);
+            seen.push_back({msg, wParam, rc});
+        }
+        return 0;
+    };
+    // The pointer comes in and goes out.
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(110, 110));
+    QApplication::sendEvent(host->Widget(), &enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(host->Widget(), &leave);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].msg, ui::kMsgMouseHover);
+    EXPECT_EQ(seen[1].msg, ui::kMsgMouseLeave);
+
+    // The monitor changes size, or the window moves to another one.
+    seen.clear();
+    QWindow* window = host->Widget()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QScreen* screen = window->screen();
+    ASSERT_NE(screen, nullptr);
+    Q_EMIT screen->geometryChanged(QRect(0, 0, 2560, 1440));
+    Q_EMIT window->screenChanged(screen);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].msg, ui::kMsgDisplayChange);
+    EXPECT_EQ(seen[1].msg, ui::kMsgDisplayChange);
+
+    // The monitor's DPI goes up by half: the window is offered a rectangle
+    // half as large again, in the same place.
+    seen.clear();
+    const int before = qRound(screen->logicalDotsPerInch());
+    const ui::UiRect rc = w->GetWindowRect();
+    Q_EMIT screen->logicalDotsPerInchChanged(before * 3 / 2.0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].msg, ui::kMsgDpiChanged);
+    const int after = qRound(before * 3 / 2.0);
+    EXPECT_EQ(seen[0].wParam, static_cast<uintptr_t>(after | after << 16));
+    EXPECT_EQ(seen[0].suggested.left, rc.left);
+    EXPECT_EQ(seen[0].suggested.top, rc.top);
+    EXPECT_EQ(seen[0].suggested.Width(), rc.Width() * after / before);
+    EXPECT_EQ(seen[0].suggested.Height(), rc.Height() * after / before);
+    // The same DPI again is no change.
+    Q_EMIT screen->logicalDotsPerInchChanged(after);
+    EXPECT_EQ(seen.size(), 1u);
+    Q_EMIT screen->logicalDotsPerInchChanged(before);  // back, for the other tests
 }
 
 TEST_F(WindowHostTest, EditOverlayAppearsOnFocusAndItsTextReachesTheControl) {

@@ -228,9 +228,20 @@ void HostWidget::mouseMoveEvent(QMouseEvent* event) {
     m_host->Dispatch(kMsgMouseMove, 0, PointParam(event->position()));
 }
 
+void HostWidget::enterEvent(QEnterEvent* event) {
+    if (m_host != nullptr)
+        m_host->Dispatch(kMsgMouseHover, 0, PointParam(event->position()));
+}
+
 void HostWidget::leaveEvent(QEvent*) {
     if (m_host != nullptr)
         m_host->Dispatch(kMsgMouseLeave, 0, 0);
+}
+
+void HostWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_host != nullptr)
+        m_host->WatchScreens();
 }
 
 void HostWidget::wheelEvent(QWheelEvent* event) {
@@ -348,6 +359,8 @@ QtWindowHost::QtWindowHost(CWindowWnd& window, CWindowWnd* parent) : m_window(wi
 
 QtWindowHost::~QtWindowHost() {
     *m_alive = false;
+    for (const QMetaObject::Connection& c : m_screenConnections)
+        QObject::disconnect(c);
     if (m_modalLoop != nullptr)
         m_modalLoop->quit();
     if (auto* impl = dynamic_cast<WindowImplBase*>(&m_window)) {
@@ -486,6 +499,69 @@ void QtWindowHost::OnGeometryChanged(const QRect& g) {
     m_rect = rc;
     if (resized)
         Dispatch(kMsgSize, 0, MakePointParam({rc.Width(), rc.Height()}));
+}
+
+void QtWindowHost::WatchScreens() {
+    QWindow* window = m_widget ? m_widget->windowHandle() : nullptr;
+    if (m_watchingScreens || window == nullptr)
+        return;
+    m_watchingScreens = true;
+    const std::shared_ptr<bool> alive = m_alive;
+    auto guarded = [alive](auto f) {
+        return [alive, f](auto&&...) {
+            if (*alive)
+                f();
+        };
+    };
+    m_screenConnections.push_back(
+        QObject::connect(window, &QWindow::screenChanged, m_widget, [this, alive](QScreen* screen) {
+            if (!*alive)
+                return;
+            WatchScreen(screen);
+            OnDisplayChanged();
+        }));
+    m_screenConnections.push_back(QObject::connect(qApp, &QGuiApplication::screenAdded, m_widget,
+                                                   guarded([this] { OnDisplayChanged(); })));
+    m_screenConnections.push_back(QObject::connect(qApp, &QGuiApplication::screenRemoved, m_widget,
+                                                   guarded([this] { OnDisplayChanged(); })));
+    WatchScreen(window->screen());
+}
+
+void QtWindowHost::WatchScreen(QScreen* screen) {
+    // Only the window's own monitor: its size and its DPI.
+    if (m_screen)
+        QObject::disconnect(m_screen, nullptr, m_widget, nullptr);
+    m_screen = screen;
+    if (screen == nullptr)
+        return;
+    m_dpi = qRound(screen->logicalDotsPerInch());
+    const std::shared_ptr<bool> alive = m_alive;
+    QObject::connect(screen, &QScreen::geometryChanged, m_widget, [this, alive](const QRect&) {
+        if (*alive)
+            OnDisplayChanged();
+    });
+    QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, m_widget,
+                     [this, alive](qreal dpi) {
+                         if (*alive)
+                             OnDpiChanged(dpi);
+                     });
+}
+
+void QtWindowHost::OnDisplayChanged() {
+    Dispatch(kMsgDisplayChange, 0, 0);
+}
+
+void QtWindowHost::OnDpiChanged(qreal dpi) {
+    const int newDpi = qRound(dpi);
+    if (newDpi <= 0 || newDpi > 0xFFFF || newDpi == m_dpi)
+        return;
+    const int oldDpi = m_dpi > 0 ? m_dpi : 96;
+    m_dpi = newDpi;
+    // As a desktop suggests it: the same place, the size scaled to the new DPI.
+    const UiRect suggested{m_rect.left, m_rect.top, m_rect.left + m_rect.Width() * newDpi / oldDpi,
+                           m_rect.top + m_rect.Height() * newDpi / oldDpi};
+    const uintptr_t both = static_cast<uintptr_t>(newDpi) | static_cast<uintptr_t>(newDpi) << 16;
+    Dispatch(kMsgDpiChanged, both, reinterpret_cast<intptr_t>(&suggested));
 }
 
 void QtWindowHost::OnHiddenByQt() {

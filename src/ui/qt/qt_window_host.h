@@ -8,8 +8,10 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "ui/qt/qt_render.h"
 #include "ui/window.h"
@@ -34,7 +36,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -96,11 +100,17 @@ public:
     void OnEditReturn();
     void OnGeometryChanged(const QRect& geometry);
     void OnHiddenByQt();
+    // Follows the monitors once the native window exists: a change of the
+    // monitors or of the window's monitor, and its DPI, reach the window.
+    void WatchScreens();
 
 private:
     void ApplyFlags();
     void ScheduleSync();
     void CommitEdit();
+    void WatchScreen(QScreen* screen);
+    void OnDisplayChanged();
+    void OnDpiChanged(qreal dpi);
     CWindowWnd& m_window;
     QPointer<HostWidget> m_widget;
     QPointer<QLineEdit> m_edit;
@@ -119,6 +129,10 @@ private:
     bool m_syncQueued = false;
     bool m_settingRect = false;
     bool m_hiding = false;
+    bool m_watchingScreens = false;
+    QPointer<QScreen> m_screen;
+    std::vector<QMetaObject::Connection> m_screenConnections;
+    int m_dpi = 0;  // the logical DPI of the window's monitor when last seen
 };
 
 class QtWindowHostFactory : public IWindowHostFactory {
