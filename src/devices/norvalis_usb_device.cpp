@@ -18,6 +18,8 @@ namespace {
 // Posted by an event thread: start the selector item's refresh timer
 // (wParam = delay in milliseconds).
 constexpr uint32_t kMsgStartRefreshTimer = platform::kMsgApp + 0x0102;
+// Posted by the poll thread: the answer of a link check (wParam 1: alive).
+constexpr uint32_t kMsgLinkChecked = platform::kMsgApp + 0x0103;
 
 // Light count and key count come from fixed tables; anything larger is a
 // programming error that must not turn into a huge allocation.
@@ -59,7 +61,9 @@ CNorvalisUSBDevice::CNorvalisUSBDevice() = default;
 
 CNorvalisUSBDevice::~CNorvalisUSBDevice() {
     // Device classes stop their threads in their own destructors, while their
-    // overrides still exist; this is the base's own safety net.
+    // overrides still exist; this is the base's own safety net. Closing the
+    // links releases a check still waiting for an answer.
+    StopPollThread();
     StopLightThread();
     CloseEventCollection(EventSlot::Cable);
     CloseEventCollection(EventSlot::Receiver);
@@ -480,6 +484,39 @@ void CNorvalisUSBDevice::LightThreadBody(platform::Event& stop, int64_t firstTic
     platform::Trace("device: light thread stopped");
 }
 
+// ---- Poll thread
+
+void CNorvalisUSBDevice::CheckLinkSoon() {
+    if (!EnsureLoopTarget())
+        return;
+    m_linkCheckAsked.store(true);
+    if (!m_pollThread.Running())
+        m_pollThread.Start("device poll", [this](platform::Event& stop) { PollThreadBody(stop); });
+    m_pollWake.Set();
+}
+
+void CNorvalisUSBDevice::StopPollThread() {
+    if (!m_pollThread.Running())
+        return;
+    // A check waiting for a silent receiver is released by closing the links.
+    m_pollThread.RequestStop();
+    m_command.Disconnect();
+    m_pollThread.Join();
+}
+
+void CNorvalisUSBDevice::PollThreadBody(platform::Event& stop) {
+    while (platform::WaitForAny({&stop, &m_pollWake}, platform::kInfinite) != 0) {
+        if (!m_linkCheckAsked.exchange(false))
+            continue;
+        const bool alive = IsLinkAlive();
+        platform::MessageLoop* loop = m_loop.load();
+        const platform::WindowHandle handle = m_loopHandle.load();
+        if (loop != nullptr && handle != platform::kNoWindow)
+            loop->Post(handle, kMsgLinkChecked, alive ? 1 : 0);
+    }
+    platform::Trace("device: poll thread stopped");
+}
+
 // ---- Event threads
 
 CNorvalisUSBDevice::EventSlot CNorvalisUSBDevice::SlotOfType(catalog::DeviceType type) {
@@ -588,6 +625,11 @@ intptr_t CNorvalisUSBDevice::HandleMessage(uint32_t msg, uintptr_t wParam, intpt
     if (msg == kMsgStartRefreshTimer) {
         if (auto* item = dynamic_cast<ISelectorItem*>(m_selectorItem))
             item->RefreshSoon(static_cast<uint32_t>(wParam));
+        return 1;
+    }
+    if (msg == kMsgLinkChecked) {
+        if (auto* item = dynamic_cast<ISelectorItem*>(m_selectorItem))
+            item->OnLinkChecked(wParam != 0);
         return 1;
     }
     return 0;

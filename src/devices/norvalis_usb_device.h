@@ -55,6 +55,8 @@ public:
     virtual ~ISelectorItem() = default;
     // Read the device again after `delayMs`; an earlier request is replaced.
     virtual void RefreshSoon(uint32_t delayMs) = 0;
+    // The answer to CheckLinkSoon, on the UI thread.
+    virtual void OnLinkChecked(bool alive) = 0;
 };
 
 // What a device tells its power item (the item implements it).
@@ -147,7 +149,8 @@ public:
     virtual void RefreshFromDevice() {}
     virtual void RefreshPowerStatus() {}
     // On the cable a device is always reachable; through the receiver only
-    // while the receiver says its device answers.
+    // while the receiver says its device answers. Runs on the poll thread
+    // (CheckLinkSoon), so it touches nothing but the protocol.
     virtual bool IsLinkAlive() {
         return !m_command.IsReceiver() || (m_command.IsOpen() && m_command.CheckLink());
     }
@@ -261,6 +264,14 @@ public:
     std::filesystem::path DefaultProfilePath() const;
 
     // ---- Threads ----
+    // Asks off the UI thread whether the device answers (IsLinkAlive): a
+    // silent receiver keeps its exchange waiting for seconds, and the window
+    // must not wait with it. The selector item hears the answer on the UI
+    // thread (ISelectorItem::OnLinkChecked). A request made while a check
+    // runs is answered by one more check.
+    void CheckLinkSoon();
+    // A device class stops it in its destructor, while its IsLinkAlive exists.
+    void StopPollThread();
     // The light thread: it sleeps to the next timer tick, counts ticks per
     // effect step by the speed level, steps the current effect and hands the
     // frame to the device. While the command protocol is closed it idles;
@@ -333,6 +344,7 @@ private:
     };
 
     void LightThreadBody(platform::Event& stop, int64_t firstTickUs);
+    void PollThreadBody(platform::Event& stop);
     void EventThreadBody(platform::Event& stop, EventSlot slot);
     transport::CHidChannel& EventChannelOf(EventSlot slot);
     ui::CTabLayoutUI* FunctionSwitch();
@@ -390,6 +402,11 @@ private:
     std::atomic<int64_t> m_lightResumeTickUs{0};
     std::atomic<uint64_t> m_lightPasses{0};
     std::array<EventChannel, 2> m_eventChannels;
+
+    // The poll thread: link checks, off the UI thread.
+    platform::WorkerThread m_pollThread;
+    platform::Event m_pollWake{platform::Event::ResetMode::Auto};
+    std::atomic<bool> m_linkCheckAsked{false};
 
     // Set on the UI thread, read by the event threads.
     std::atomic<platform::MessageLoop*> m_loop{nullptr};

@@ -72,8 +72,6 @@ enum class WindowTimer : uintptr_t {
     AudioQueues = 1067,
     // Ends the short stay on top after the window was raised.
     DropTopmost = 1099,
-    // Asks a device newly on its receiver whether its wireless side answers.
-    CheckLink = 1100,
 };
 
 constexpr uintptr_t TimerId(WindowTimer timer) {

@@ -87,17 +87,19 @@ bool CDeviceProtocol::Connect(ConnectionMode link, std::string_view path) {
 }
 
 void CDeviceProtocol::Disconnect() {
-    std::lock_guard io(m_ioLock);
+    // Closing releases an exchange waiting for an answer at once (a channel
+    // closes from any thread); taking the lock then waits for it to leave.
     m_open.store(false);
     m_cable.Close();
     m_receiverChannel.Close();
+    std::lock_guard io(m_ioLock);
 }
 
 bool CDeviceProtocol::SwitchTo(ConnectionMode link, std::string_view path) {
-    std::lock_guard io(m_ioLock);
     m_open.store(false);
     ChannelOf(link == ConnectionMode::Receiver ? ConnectionMode::Cable : ConnectionMode::Receiver)
         .Close();
+    std::lock_guard io(m_ioLock);
     if (!ChannelOf(link).Open(path, HidAccess::ReadWrite, HidSharing::Shared))
         return false;
     m_open.store(true);

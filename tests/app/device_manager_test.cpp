@@ -96,6 +96,13 @@ protected:
         testsupport::UiDriver driver(*wnd);
         return driver.Click(name);
     }
+    // Link checks run off the UI thread: advances the clock, then waits (in
+    // real time, bounded) until the item has its answer.
+    void AdvanceAndAnswer(Kind row, int64_t ms) {
+        ui.Advance(ms);
+        ASSERT_TRUE(ui.Loop().PumpUntil([&] { return !Item(row)->AwaitsLinkAnswer(); },
+                                        platform::Millis(10000)));
+    }
 
     testsupport::TempEnv tempEnv;
     fs::path skin = tempEnv.Root() / "skin";
@@ -232,6 +239,7 @@ TEST_F(DeviceManagerTest, MouseStaysOnItsCableAndMovesToTheReceiverWithoutDisapp
     platform::TraceCapture trace;
     mouse->Unplug();
     Pass();
+    AdvanceAndAnswer(kMouseRow, 0);
     EXPECT_TRUE(Selected(kMouseRow));  // never hidden
     EXPECT_FALSE(NoticeShown());
     EXPECT_TRUE(Protocol(kMouseRow).IsOpen());
@@ -241,7 +249,7 @@ TEST_F(DeviceManagerTest, MouseStaysOnItsCableAndMovesToTheReceiverWithoutDisapp
     // The link timer keeps watching; the mouse answers, so the item stays.
     ui::CPaintManagerUI& pm = wnd->GetPaintManager();
     EXPECT_TRUE(pm.HasTimer(Item(kMouseRow), devicemanager::kTimerLink));
-    ui.Advance(2000);
+    AdvanceAndAnswer(kMouseRow, 2000);
     EXPECT_TRUE(Selected(kMouseRow));
     EXPECT_TRUE(Item(kMouseRow)->IsLinked());
 
@@ -277,7 +285,7 @@ TEST_F(DeviceManagerTest, KeyboardLosingItsReceiverCarriesOnThroughItsCable) {
     Start();
     auto receiver = Serve(sim::KeyboardReceiverModel(), "kbrx.sock");
     Pass();
-    ui.Advance(devicemanager::kSyncDelayMs);
+    AdvanceAndAnswer(kKeyboardRow, devicemanager::kSyncDelayMs);
     ASSERT_TRUE(Selected(kKeyboardRow));
     EXPECT_TRUE(Protocol(kKeyboardRow).IsReceiver());
     auto keyboard = Serve(sim::KeyboardModel(), "kb.sock");
@@ -343,15 +351,15 @@ TEST_F(DeviceManagerTest, ReceiverAloneKeepsItsItemHiddenUntilTheMouseAnswers) {
     EXPECT_TRUE(NoticeShown());
 
     ui::CPaintManagerUI& pm = wnd->GetPaintManager();
-    ui.Advance(500);  // the first look finds the mouse out of reach
+    AdvanceAndAnswer(kMouseRow, 500);  // the first look finds the mouse out of reach
     EXPECT_FALSE(Shown(kMouseRow));
     EXPECT_FALSE(Item(kMouseRow)->IsLinked());
     EXPECT_TRUE(pm.HasTimer(Item(kMouseRow), devicemanager::kTimerSync));
-    ui.Advance(3000);  // and so does the next
+    AdvanceAndAnswer(kMouseRow, 3000);  // and so does the next
     EXPECT_FALSE(Shown(kMouseRow));
 
     receiver->Core().SetInReach(true);
-    ui.Advance(3000);
+    AdvanceAndAnswer(kMouseRow, 3000);
     EXPECT_TRUE(Shown(kMouseRow));
     EXPECT_TRUE(Selected(kMouseRow));  // nothing else was shown
     EXPECT_TRUE(Item(kMouseRow)->IsLinked());
@@ -360,12 +368,44 @@ TEST_F(DeviceManagerTest, ReceiverAloneKeepsItsItemHiddenUntilTheMouseAnswers) {
 
     // Out of reach again: the link timer hides it.
     receiver->Core().SetInReach(false);
-    ui.Advance(2000);
+    AdvanceAndAnswer(kMouseRow, 2000);
     EXPECT_FALSE(Shown(kMouseRow));
     EXPECT_TRUE(NoticeShown());
     receiver->Core().SetInReach(true);
-    ui.Advance(3000);
+    AdvanceAndAnswer(kMouseRow, 3000);
     EXPECT_TRUE(Shown(kMouseRow));
+}
+
+TEST_F(DeviceManagerTest, ASilentReceiverNeverHoldsUpTheWindow) {
+    Start();
+    auto receiver = Serve(sim::MouseReceiverModel(), "rx.sock");
+    // From now on the receiver swallows every frame: each exchange waits out
+    // its time-outs, seconds long.
+    receiver->Core().InjectFault({.fault = sim::Fault::NoAnswer, .count = 1000});
+    Pass();
+    ASSERT_TRUE(Protocol(kMouseRow).IsOpen());
+    ASSERT_TRUE(Protocol(kMouseRow).IsReceiver());
+
+    // The first look asks the receiver off the UI thread: the window goes on
+    // while the question is still open.
+    ui.Advance(devicemanager::kSyncDelayMs);
+    EXPECT_TRUE(Item(kMouseRow)->AwaitsLinkAnswer());
+    EXPECT_FALSE(Shown(kMouseRow));
+    ASSERT_TRUE(Click("closebtn"));
+    EXPECT_FALSE(wnd->IsVisible());
+    wnd->PostMessage(routing::Messages().activation.load(), 0, 1);
+    ui.Advance(0);
+    EXPECT_TRUE(wnd->IsVisible());
+
+    // Unplugging closes the link, which lets the waiting check go; its answer
+    // changes nothing any more.
+    receiver->Unplug();
+    Pass();
+    EXPECT_FALSE(Protocol(kMouseRow).IsOpen());
+    ASSERT_TRUE(ui.Loop().PumpUntil([&] { return !Item(kMouseRow)->AwaitsLinkAnswer(); },
+                                    platform::Millis(10000)));
+    EXPECT_FALSE(Shown(kMouseRow));
+    EXPECT_TRUE(NoticeShown());
 }
 
 TEST_F(DeviceManagerTest, UnpluggingTheSelectedDeviceSelectsAnotherOrShowsTheNotice) {
@@ -554,6 +594,11 @@ protected:
             path));
     }
     bool Has(uintptr_t id) { return window->GetPaintManager().HasTimer(item, id); }
+    void AdvanceAndAnswer(int64_t ms) {
+        ui.Advance(ms);
+        ASSERT_TRUE(ui.Loop().PumpUntil([&] { return !item->AwaitsLinkAnswer(); },
+                                        platform::Millis(10000)));
+    }
 
     testsupport::TempEnv tempEnv;
     fs::path folder = tempEnv.Root() / "vhid";
@@ -645,12 +690,12 @@ TEST_F(SelectorTimerTest, ReceiverDeviceIsShownOnlyWhileItAnswers) {
     item->SetShown(false);
     receiver.Core().SetInReach(false);
     window->GetPaintManager().SetTimer(item, devicemanager::kTimerSync, 500);
-    ui.Advance(500);
+    AdvanceAndAnswer(500);
     EXPECT_EQ(device.syncs, 0);  // out of reach: not read, asked again in 3 s
     EXPECT_TRUE(Has(devicemanager::kTimerSync));
     EXPECT_TRUE(asks.empty());  // already hidden
     receiver.Core().SetInReach(true);
-    ui.Advance(3000);
+    AdvanceAndAnswer(3000);
     EXPECT_EQ(asks, std::vector<int>{1});
     EXPECT_EQ(device.syncs, 1);
     EXPECT_TRUE(item->IsLinked());
@@ -658,16 +703,16 @@ TEST_F(SelectorTimerTest, ReceiverDeviceIsShownOnlyWhileItAnswers) {
 
     // The link timer: gone, then back (read again only after being away).
     receiver.Core().SetInReach(false);
-    ui.Advance(2000);
+    AdvanceAndAnswer(2000);
     EXPECT_EQ(asks, (std::vector<int>{1, 0}));
     EXPECT_FALSE(item->IsLinked());
     receiver.Core().SetInReach(true);
     const int powerReads = device.powerReads;
-    ui.Advance(3000);
+    AdvanceAndAnswer(3000);
     EXPECT_EQ(asks, (std::vector<int>{1, 0, 1}));
     EXPECT_EQ(device.syncs, 2);
     EXPECT_GT(device.powerReads, powerReads);
-    ui.Advance(3000);
+    AdvanceAndAnswer(3000);
     EXPECT_EQ(asks.size(), 3u);  // still there: nothing to ask
     EXPECT_EQ(device.syncs, 2);
 }

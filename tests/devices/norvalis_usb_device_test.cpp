@@ -494,6 +494,7 @@ TEST_F(SimulatedDeviceTest, EventThreadAsksForARereadAndCloseReleasesIt) {
     UiHarness ui;
     struct Selector : ui::CControlUI, devices::ISelectorItem {
         void RefreshSoon(uint32_t delayMs) override { requests.push_back(delayMs); }
+        void OnLinkChecked(bool) override {}
         std::vector<uint32_t> requests;
     } selector;
 

@@ -24,9 +24,6 @@ constexpr std::string_view kDeviceSwitch = "device_switch";
 constexpr std::string_view kSelectorContainer = "device_select_layout";
 constexpr std::string_view kNoDeviceNotice = "No_device_Link";
 
-constexpr int kCheckLinkAttempts = 26;
-constexpr uint32_t kCheckLinkIntervalMs = 50;
-
 const char* KindName(DeviceKind kind) {
     return catalog::Kind(kind).folderName;
 }
@@ -86,7 +83,6 @@ void DeviceManager::Bind(routing::Router& router) {
         OnShowSelectorItem(w, l);
         return intptr_t{0};
     });
-    router.Bind(routing::WindowTimer::CheckLink, [this] { OnCheckLinkTimer(); });
 }
 
 void DeviceManager::OnWindowInit() {
@@ -370,16 +366,13 @@ void DeviceManager::SwitchConnection(DeviceKind kind, const DeviceEntry& target)
     m_host.CloseChildWindows();
     if (toReceiver) {
         platform::TraceF("DEVICES %s now on its receiver", KindName(kind));
-        if (device->IsWirelessCapable()) {
-            // Asked now and then every 50 ms on the clock, never by sleeping the UI.
-            m_linkCheck = kind;
-            m_linkChecksLeft = kCheckLinkAttempts;
-            OnCheckLinkTimer();
-        }
+        // Asked off the UI thread, then every 50 ms on the clock until it answers.
+        if (device->IsWirelessCapable())
+            item->StartLinkProbe(kLinkProbeAttempts);
         item->SetTimer(kTimerLink, kLinkFirstMs);
     } else {
         platform::TraceF("DEVICES %s now on its cable", KindName(kind));
-        StopLinkChecks(kind);
+        item->StopLinkProbe();
         item->SetTimer(kTimerSync, kSyncDelayMs);
         m_host.SendMessage(routing::kMsgShowSelectorItem, catalog::KindIndex(kind), 1);
         if (device->IsWirelessCapable())
@@ -388,35 +381,8 @@ void DeviceManager::SwitchConnection(DeviceKind kind, const DeviceEntry& target)
 }
 
 void DeviceManager::StopLinkChecks(DeviceKind kind) {
-    if (m_linkCheck == kind) {
-        m_host.KillTimer(routing::WindowTimer::CheckLink);
-        m_linkCheck.reset();
-    }
-}
-
-void DeviceManager::OnCheckLinkTimer() {
-    m_host.KillTimer(routing::WindowTimer::CheckLink);
-    if (!m_linkCheck)
-        return;
-    const DeviceKind kind = *m_linkCheck;
-    devices::CNorvalisUSBDevice* device = DeviceOf(kind);
-    if (device == nullptr || !device->CommandProtocol().IsReceiver()) {
-        m_linkCheck.reset();
-        return;
-    }
-    if (device->CommandProtocol().CheckLink()) {
-        m_linkCheck.reset();
-        device->RefreshPowerStatus();
-        return;
-    }
-    platform::TraceF("DEVICES %s does not answer through its receiver", KindName(kind));
-    if (--m_linkChecksLeft > 0) {
-        m_host.SetTimer(routing::WindowTimer::CheckLink, kCheckLinkIntervalMs,
-                        platform::TimerMode::OneShot);
-        return;
-    }
-    m_linkCheck.reset();
-    device->RefreshPowerStatus();
+    if (CDeviceOptionUI* item = SelectorItemOf(kind))
+        item->StopLinkProbe();
 }
 
 // ---- Showing and hiding ----

@@ -103,7 +103,6 @@ private:
     void AttachCommand(size_t index, const DeviceEntry& entry, catalog::DeviceKind kind);
     // Moves the kind's device to the link of `target`, a command entry of it.
     void SwitchConnection(catalog::DeviceKind kind, const DeviceEntry& target);
-    void OnCheckLinkTimer();
     void StopLinkChecks(catalog::DeviceKind kind);
     void ShowItem(catalog::DeviceKind kind, bool visible, bool select);
     void HideItem(catalog::DeviceKind kind);
@@ -122,9 +121,6 @@ private:
     // The last word the devices had of the window.
     bool m_hostLighting = true;
     bool m_windowShown = true;
-    // The device whose link is being asked after a switch to its receiver.
-    std::optional<catalog::DeviceKind> m_linkCheck;
-    int m_linkChecksLeft = 0;
     std::unique_ptr<IHidScanner> m_ownScanner;
     std::unique_ptr<IDiscoverySink> m_discoverySink;
     std::unique_ptr<Discovery> m_discovery;

@@ -1,6 +1,7 @@
 #include "app/devicemanager/device_option_ui.h"
 
 #include <array>
+#include <utility>
 
 #include "app/devicemanager/power_item_ui.h"
 #include "platform/trace.h"
@@ -164,6 +165,9 @@ void CDeviceOptionUI::DoEvent(ui::TEventUI& event) {
         case kTimerLink:
             OnLink();
             return;
+        case kTimerLinkProbe:
+            OnLinkProbe();
+            return;
         default:
             ui::CHorizontalLayoutUI::DoEvent(event);
             return;
@@ -193,30 +197,106 @@ void CDeviceOptionUI::RefreshSoon(uint32_t delayMs) {
     SetTimer(kTimerRefresh, delayMs);
 }
 
+bool CDeviceOptionUI::OnOpenReceiver() const {
+    return m_device != nullptr && m_device->CommandProtocol().IsReceiver() &&
+           m_device->CommandProtocol().IsOpen();
+}
+
 void CDeviceOptionUI::OnSync() {
     KillTimer(kTimerSync);
     if (m_device == nullptr)
         return;
     transport::CDeviceProtocol& protocol = m_device->CommandProtocol();
-    const bool onReceiver = protocol.IsReceiver();
-    if (onReceiver && protocol.IsOpen()) {
-        if (!m_device->IsLinkAlive()) {
-            // The wireless device is out of reach: stay out of the list and look again.
-            m_linked = false;
-            if (m_shown)
-                AskMainWindow(false);
-            SetTimer(kTimerSync, kSyncRetryMs);
-            return;
-        }
-        AskMainWindow(true);
-        m_linked = true;
+    if (protocol.IsReceiver() && protocol.IsOpen()) {
+        // Whether the wireless device answers is asked off the UI thread.
+        m_syncAwaitsLink = true;
+        m_device->CheckLinkSoon();
+        return;
     }
+    FinishSync(protocol.IsReceiver());
+}
+
+void CDeviceOptionUI::FinishSync(bool onReceiver) {
+    transport::CDeviceProtocol& protocol = m_device->CommandProtocol();
     m_device->SyncFromDevice();
     SetTimer(kTimerPresentFrame, kFirstFrameDelayMs);
     if (m_device->IsWirelessCapable() && protocol.IsOpen())
         SetTimer(kTimerPowerStatus, kPowerFirstMs);
     if (onReceiver)
         SetTimer(kTimerLink, kLinkFirstMs);
+}
+
+void CDeviceOptionUI::OnLinkChecked(bool alive) {
+    if (m_device == nullptr)
+        return;
+    // The device may have moved to its cable or gone meanwhile: an answer
+    // about a receiver no longer in use changes nothing.
+    const bool receiver = OnOpenReceiver();
+    if (std::exchange(m_syncAwaitsLink, false) && receiver) {
+        if (!alive) {
+            // The wireless device is out of reach: stay out of the list and look again.
+            m_linked = false;
+            if (m_shown)
+                AskMainWindow(false);
+            SetTimer(kTimerSync, kSyncRetryMs);
+        } else {
+            AskMainWindow(true);
+            m_linked = true;
+            FinishSync(true);
+        }
+    }
+    if (std::exchange(m_linkAwaitsLink, false) && m_device->CommandProtocol().IsReceiver()) {
+        if (alive) {
+            if (!m_linked)
+                m_device->SyncFromDevice();
+            m_linked = true;
+            if (!m_shown) {
+                AskMainWindow(true);
+                if (m_device->IsWirelessCapable())
+                    m_device->RefreshPowerStatus();
+            }
+        } else {
+            m_linked = false;
+            if (m_shown)
+                AskMainWindow(false);
+        }
+        SetTimer(kTimerLink, kLinkPeriodMs);
+    }
+    m_probeAwaitsLink = false;
+    if (m_probesLeft > 0) {
+        if (!receiver) {
+            StopLinkProbe();
+        } else if (alive || --m_probesLeft == 0) {
+            m_probesLeft = 0;
+            m_device->RefreshPowerStatus();
+        } else {
+            platform::TraceF("DEVICES %s does not answer through its receiver",
+                             m_device->GetDeviceFolderName().c_str());
+            SetTimer(kTimerLinkProbe, kLinkProbeIntervalMs);
+        }
+    }
+}
+
+void CDeviceOptionUI::StartLinkProbe(int attempts) {
+    if (m_device == nullptr || attempts <= 0)
+        return;
+    m_probesLeft = attempts;
+    KillTimer(kTimerLinkProbe);
+    m_probeAwaitsLink = true;
+    m_device->CheckLinkSoon();
+}
+
+void CDeviceOptionUI::StopLinkProbe() {
+    m_probesLeft = 0;
+    KillTimer(kTimerLinkProbe);
+}
+
+void CDeviceOptionUI::OnLinkProbe() {
+    KillTimer(kTimerLinkProbe);
+    if (m_device != nullptr && m_probesLeft > 0) {
+        m_probeAwaitsLink = true;
+        m_device->CheckLinkSoon();
+    }
 }
 
 void CDeviceOptionUI::OnRefresh() {
@@ -236,28 +316,11 @@ void CDeviceOptionUI::OnPowerStatus() {
 
 void CDeviceOptionUI::OnLink() {
     KillTimer(kTimerLink);
-    if (m_device == nullptr)
+    if (m_device == nullptr || !m_device->CommandProtocol().IsReceiver())
         return;
-    transport::CDeviceProtocol& protocol = m_device->CommandProtocol();
-    if (!protocol.IsReceiver())
-        return;
-    if (m_device->IsLinkAlive()) {
-        if (!m_linked)
-            m_device->SyncFromDevice();
-        m_linked = true;
-        if (!m_shown) {
-            AskMainWindow(true);
-            if (m_device->IsWirelessCapable())
-                m_device->RefreshPowerStatus();
-        }
-    } else {
-        m_linked = false;
-        if (m_shown)
-            AskMainWindow(false);
-    }
-    // The main window may have switched the device back to its cable meanwhile.
-    if (protocol.IsReceiver())
-        SetTimer(kTimerLink, kLinkPeriodMs);
+    // The answer comes back in OnLinkChecked, which looks again later.
+    m_linkAwaitsLink = true;
+    m_device->CheckLinkSoon();
 }
 
 }  // namespace devicemanager

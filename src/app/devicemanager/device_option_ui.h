@@ -27,6 +27,8 @@ inline constexpr uintptr_t kTimerSync = 1001;
 inline constexpr uintptr_t kTimerRefresh = 1002;
 inline constexpr uintptr_t kTimerPowerStatus = 1005;
 inline constexpr uintptr_t kTimerLink = 1007;
+// Asks again whether a device newly on its receiver answers.
+inline constexpr uintptr_t kTimerLinkProbe = 1010;
 
 inline constexpr uint32_t kPresentFramePeriodMs = 50;
 // While nobody sees the picture and the device takes no frames: a heartbeat
@@ -39,6 +41,8 @@ inline constexpr uint32_t kPowerFirstMs = 50;
 inline constexpr uint32_t kPowerPeriodMs = 5000;
 inline constexpr uint32_t kLinkFirstMs = 2000;
 inline constexpr uint32_t kLinkPeriodMs = 3000;
+inline constexpr int kLinkProbeAttempts = 26;
+inline constexpr uint32_t kLinkProbeIntervalMs = 50;
 
 // The icon pair and name text of a device kind; `changes` is false where the
 // kind leaves the item as it is.
@@ -105,6 +109,16 @@ public:
     // away come at once instead of at the next heartbeat.
     void PresentSoon();
     void RefreshSoon(uint32_t delayMs) override;
+    void OnLinkChecked(bool alive) override;
+    // After a move to the receiver: asks whether the device answers, up to
+    // `attempts` times 50 ms apart, then reads its power status.
+    void StartLinkProbe(int attempts);
+    void StopLinkProbe();
+    bool IsLinkProbing() const { return m_probesLeft > 0; }
+    // Whether a link check was asked and its answer has not come yet.
+    bool AwaitsLinkAnswer() const {
+        return m_syncAwaitsLink || m_linkAwaitsLink || m_probeAwaitsLink;
+    }
 
     void DoEvent(ui::TEventUI& event) override;
 
@@ -113,9 +127,12 @@ private:
     void AskMainWindow(bool show);
     void OnPresentFrame();
     void OnSync();
+    void FinishSync(bool onReceiver);
     void OnRefresh();
     void OnPowerStatus();
     void OnLink();
+    void OnLinkProbe();
+    bool OnOpenReceiver() const;
 
     catalog::DeviceType m_kind = catalog::DeviceType::None;
     int m_variant = 0;
@@ -129,6 +146,11 @@ private:
     platform::WindowHandle m_mainWindow = platform::kNoWindow;
     int m_selectorIndex = -1;
     std::function<bool()> m_windowActive;
+    // What waits for the answer of a link check.
+    bool m_syncAwaitsLink = false;
+    bool m_linkAwaitsLink = false;
+    int m_probesLeft = 0;
+    bool m_probeAwaitsLink = false;
 };
 
 // The selector's control classes: "CDeviceOptionUI" (tag "DeviceOption") and
