@@ -33,7 +33,9 @@ ScopedWriteFault::~ScopedWriteFault() {
 }
 
 std::optional<std::string> ReadFile(const std::filesystem::path& path, size_t limit) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking: opening a FIFO for reading would otherwise wait
+    // for a writer for ever. Whatever is not a regular file is refused below.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd) {
         return std::nullopt;
     }

@@ -25,7 +25,7 @@ const std::map<std::string, std::set<std::string>>& Layers() {
     static const std::set<std::string> kBelowParts = {
         "routing", "devices", "controls", "profiles", "transport", "catalog", "ui", "platform"};
     static const std::set<std::string> kParts = {"app/devicemanager", "app/hook", "app/commands",
-                                                 "lighting"};
+                                                 "lighting", "macros"};
     static const std::map<std::string, std::set<std::string>> layers = [] {
         std::map<std::string, std::set<std::string>> m = {
             {"catalog", {}},
