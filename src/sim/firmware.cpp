@@ -6,42 +6,9 @@ namespace sim {
 
 namespace {
 
-namespace fo = transport::frame_offset;
-using transport::Command;
-using transport::CommandFrame;
-
-struct CommandRoute {
-    Command command;
-    Region region;
-    bool write;
-};
-
-// Which memory each data command reaches.
-constexpr CommandRoute kRoutes[] = {
-    {Command::ReadDeviceInfo, Region::Info, false},
-    {Command::ReadSettings, Region::Settings, false},
-    {Command::WriteSettings, Region::Settings, true},
-    {Command::ReadKeyTable, Region::KeyMatrix, false},
-    {Command::WriteKeyTable, Region::KeyTable, true},
-    {Command::WriteKeyTable2, Region::KeyTable2, true},
-    {Command::WriteKeyTable3, Region::KeyTable3, true},
-    {Command::ReadKeyTableShort, Region::LedTable, false},
-    {Command::ReadPagedBlock, Region::Paged, false},
-    {Command::WritePagedBlock, Region::Paged, true},
-    {Command::StreamLightFrame, Region::LiveFrame, true},
-    {Command::WriteMacroData, Region::Macro, true},
-    {Command::WriteShootData, Region::Shoot, true},
-    {Command::ReadStatus, Region::Status, false},
-};
-
-const CommandRoute* FindRoute(uint8_t code) {
-    for (const CommandRoute& r : kRoutes) {
-        if (static_cast<uint8_t>(r.command) == code) {
-            return &r;
-        }
-    }
-    return nullptr;
-}
+using wire::Action;
+using wire::CommandRule;
+using wire::Report;
 
 std::vector<uint8_t> Filled(std::size_t size, std::span<const uint8_t> initial) {
     std::vector<uint8_t> v(std::max(size, initial.size()), 0);
@@ -49,65 +16,61 @@ std::vector<uint8_t> Filled(std::size_t size, std::span<const uint8_t> initial) 
     return v;
 }
 
-// An answer header: report id, echo of command, length and offset; status 0.
-void StartAnswer(const CommandFrame& request, Reply::Report& out) {
-    out.bytes.fill(0);
-    out.bytes[fo::kReportId] = transport::kCommandReportId;
-    for (std::size_t i = fo::kCommand; i < fo::kStatus; ++i) {
-        out.bytes[i] = request[i];
-    }
-    out.length = transport::kFrameSize;
+// An answer starts as the request's header: report id, the echo of the
+// command, the piece's length and place; verdict accepted, no data.
+Report StartAnswer(const Report& request) {
+    Report answer{};
+    answer[wire::kAtReportId] = wire::kReportId;
+    answer[wire::kAtCode] = request[wire::kAtCode];
+    answer[wire::kAtCount] = request[wire::kAtCount];
+    answer[wire::kAtPlaceLow] = request[wire::kAtPlaceLow];
+    answer[wire::kAtPlaceHigh] = request[wire::kAtPlaceHigh];
+    answer[wire::kAtState] = wire::kAccepted;
+    return answer;
 }
 
-void SealAnswer(Reply::Report& out) {
-    CommandFrame f{};
-    std::copy_n(out.bytes.begin(), transport::kFrameSize, f.begin());
-    transport::SealFrame(f);
-    out.bytes[fo::kChecksumLow] = f[fo::kChecksumLow];
-    out.bytes[fo::kChecksumHigh] = f[fo::kChecksumHigh];
+void Seal(const Report& answer, Reply::Report& out) {
+    Report sealed = answer;
+    wire::PutCheckWord(sealed);
+    out.bytes.fill(0);
+    std::copy(sealed.begin(), sealed.end(), out.bytes.begin());
+    out.length = wire::kReportSize;
 }
 
 }  // namespace
 
 Firmware::Firmware(DeviceModel model) : m_model(std::move(model)) {
     const MemoryLayout& l = m_model.layout;
-    auto at = [this](Region r) -> std::vector<uint8_t>& {
-        return m_regions[static_cast<std::size_t>(r)];
-    };
-    at(Region::Info) = Filled(kDeviceInfoSize, m_model.info);
-    at(Region::Settings) = Filled(l.settings, m_model.settings);
-    at(Region::KeyMatrix) = Filled(l.keyTable, m_model.keyMatrix);
-    at(Region::KeyTable) = Filled(l.keyTable, m_model.keyMatrix);
-    at(Region::KeyTable2) = Filled(l.keyTable, {});
-    at(Region::KeyTable3) = Filled(l.keyTable, {});
-    at(Region::LedTable) = Filled(l.keyTable, m_model.ledTable);
-    at(Region::Paged) = Filled(l.pagedBlocks, {});
-    at(Region::LiveFrame) = Filled(l.liveFrame, {});
-    at(Region::Macro) = Filled(m_model.MacroCapacity(), {});
-    at(Region::Shoot) = Filled(l.shootData, {});
-    at(Region::Status) = Filled(l.status, m_model.status);
+    Memory(Region::Info) = Filled(kDeviceInfoSize, m_model.info);
+    Memory(Region::Settings) = Filled(l.settings, m_model.settings);
+    Memory(Region::KeyMatrix) = Filled(l.keyTable, m_model.keyMatrix);
+    Memory(Region::KeyTable) = Filled(l.keyTable, m_model.keyMatrix);
+    Memory(Region::KeyTable2) = Filled(l.keyTable, {});
+    Memory(Region::KeyTable3) = Filled(l.keyTable, {});
+    Memory(Region::LedTable) = Filled(l.keyTable, m_model.ledTable);
+    Memory(Region::Paged) = Filled(l.pagedBlocks, {});
+    Memory(Region::LiveFrame) = Filled(l.liveFrame, {});
+    Memory(Region::Macro) = Filled(m_model.MacroCapacity(), {});
+    Memory(Region::Shoot) = Filled(l.shootData, {});
+    Memory(Region::Status) = Filled(l.status, m_model.status);
 }
 
 Reply Firmware::HandleOutputReport(std::span<const uint8_t> report) {
     Reply reply;
-    CommandFrame request{};
-    const std::size_t n = std::min(report.size(), transport::kFrameSize);
-    std::copy_n(report.begin(), n, request.begin());
+    Report request{};
+    std::copy_n(report.begin(), std::min(report.size(), wire::kReportSize), request.begin());
 
     std::lock_guard lock(m_mutex);
-    LoggedFrame logged{request, report.size(), transport::ChecksumMatches(request)};
     if (m_log.size() == kLogCapacity) {
         m_log.pop_front();
     }
-    m_log.push_back(logged);
+    m_log.push_back({request, report.size(), wire::CheckWordHolds(request)});
     ++m_received;
     // Only whole reports of the command collection are frames.
-    if (report.size() < transport::kFrameSize ||
-        request[fo::kReportId] != transport::kCommandReportId) {
+    if (report.size() < wire::kReportSize || request[wire::kAtReportId] != wire::kReportId) {
         return reply;
     }
-    const uint8_t command = request[fo::kCommand];
-    if (const std::optional<Fault> fault = TakeFault(command)) {
+    if (const std::optional<Fault> fault = TakeFault(request[wire::kAtCode])) {
         ApplyFault(*fault, request, reply);
         return reply;
     }
@@ -115,68 +78,60 @@ Reply Firmware::HandleOutputReport(std::span<const uint8_t> report) {
     return reply;
 }
 
-void Firmware::Compose(const CommandFrame& request, Reply& reply) {
-    Reply::Report& out = reply.reports[reply.count++];
-    StartAnswer(request, out);
-    const uint8_t command = request[fo::kCommand];
+void Firmware::Compose(const Report& request, Reply& reply) {
+    Report answer = StartAnswer(request);
+    const uint8_t command = request[wire::kAtCode];
+    const CommandRule* rule = wire::RuleOf(command);
 
-    if (!transport::ChecksumMatches(request)) {
-        out.bytes[fo::kCommand] = transport::kAnswerRejected;
-        SealAnswer(out);
-        return;
-    }
-    if (m_model.receiver) {
-        if (command == static_cast<uint8_t>(Command::CheckLink)) {
-            out.bytes[fo::kPayload] = m_inReach ? transport::kLinkAlive : 0x00;
-            SealAnswer(out);
-            return;
-        }
-        if (!m_inReach) {
-            out.bytes[fo::kCommand] = transport::kAnswerOutOfReach;
-            SealAnswer(out);
-            return;
-        }
-    }
-
-    switch (static_cast<Command>(command)) {
-        case Command::BeginTransfer:
-            m_transferOpen = true;
-            break;
-        case Command::EndTransfer:
-            m_transferOpen = false;
-            break;
-        case Command::EnableHostLighting:
-            m_hostLighting = true;
-            break;
-        case Command::CheckLink:
-            out.bytes[fo::kPayload] = transport::kLinkAlive;  // a cable is always linked
-            break;
-        default: {
-            const CommandRoute* route = FindRoute(command);
-            if (route == nullptr) {
-                out.bytes[fo::kCommand] = transport::kAnswerRejected;
+    if (!wire::CheckWordHolds(request)) {
+        answer[wire::kAtCode] = wire::kEchoRefused;
+    } else if (m_model.receiver && command == wire::code::kLinkCheck) {
+        // The receiver answers this itself, whether or not its device is there.
+        answer[wire::kAtData] = m_inReach ? wire::kLinkAnswers : wire::kLinkSilent;
+    } else if (m_model.receiver && !m_inReach) {
+        answer[wire::kAtCode] = wire::kEchoDeviceAway;
+    } else if (rule == nullptr) {
+        answer[wire::kAtCode] = wire::kEchoRefused;
+    } else {
+        switch (rule->action) {
+            case Action::OpenTransfer:
+                m_transferOpen = true;
                 break;
-            }
-            std::vector<uint8_t>& mem = m_regions[static_cast<std::size_t>(route->region)];
-            const std::size_t length = request[fo::kLength];
-            const std::size_t offset =
-                static_cast<std::size_t>(request[fo::kOffsetLow] | request[fo::kOffsetHigh] << 8);
-            if (length > transport::kMaxPayload || offset + length > mem.size()) {
-                out.bytes[fo::kStatus] = transport::kAnswerRejected;
+            case Action::CloseTransfer:
+                m_transferOpen = false;
                 break;
-            }
-            if (route->write) {
-                std::copy_n(request.begin() + fo::kPayload, length, mem.begin() + offset);
-            } else {
-                std::copy_n(mem.begin() + offset, length, out.bytes.begin() + fo::kPayload);
-            }
-            break;
+            case Action::HostLighting:
+                m_hostLighting = true;
+                break;
+            case Action::LinkCheck:
+                answer[wire::kAtData] = wire::kLinkAnswers;  // a cable is always linked
+                break;
+            case Action::Read:
+            case Action::Write:
+                ComposeData(*rule, request, answer);
+                break;
         }
     }
-    SealAnswer(out);
+    Seal(answer, reply.reports[reply.count++]);
 }
 
-void Firmware::ApplyFault(Fault fault, const CommandFrame& request, Reply& reply) {
+void Firmware::ComposeData(const CommandRule& rule, const Report& request, Report& answer) {
+    const std::size_t count = request[wire::kAtCount];
+    const std::size_t place = wire::Place(request);
+    std::vector<uint8_t>& memory = Memory(rule.region);
+    if (count > wire::kDataRoom || place + count > memory.size()) {
+        answer[wire::kAtState] = wire::kVerdictRefused;
+        return;
+    }
+    const auto at = static_cast<std::ptrdiff_t>(place);
+    if (rule.action == Action::Write) {
+        std::copy_n(request.begin() + wire::kAtData, count, memory.begin() + at);
+    } else {
+        std::copy_n(memory.begin() + at, count, answer.begin() + wire::kAtData);
+    }
+}
+
+void Firmware::ApplyFault(Fault fault, const Report& request, Reply& reply) {
     switch (fault) {
         case Fault::NoAnswer:
             return;
@@ -187,17 +142,16 @@ void Firmware::ApplyFault(Fault fault, const CommandFrame& request, Reply& reply
         case Fault::StatusError:
         case Fault::SecondError:
         case Fault::OutOfReach: {
-            Reply::Report& out = reply.reports[reply.count++];
-            StartAnswer(request, out);
+            Report answer = StartAnswer(request);
             if (fault == Fault::Rejected)
-                out.bytes[fo::kCommand] = transport::kAnswerRejected;
+                answer[wire::kAtCode] = wire::kEchoRefused;
             if (fault == Fault::StatusError)
-                out.bytes[fo::kStatus] = transport::kAnswerRejected;
+                answer[wire::kAtState] = wire::kVerdictRefused;
             if (fault == Fault::SecondError)
-                out.bytes[fo::kStatus] = transport::kAnswerSecondError;
+                answer[wire::kAtState] = wire::kVerdictRefusedOtherwise;
             if (fault == Fault::OutOfReach)
-                out.bytes[fo::kCommand] = transport::kAnswerOutOfReach;
-            SealAnswer(out);
+                answer[wire::kAtCode] = wire::kEchoDeviceAway;
+            Seal(answer, reply.reports[reply.count++]);
             return;
         }
         default:
@@ -206,21 +160,26 @@ void Firmware::ApplyFault(Fault fault, const CommandFrame& request, Reply& reply
     // The device did its work but its answer went wrong on the way.
     Compose(request, reply);
     Reply::Report& out = reply.reports[0];
+    auto reseal = [&out] {
+        Report r{};
+        std::copy_n(out.bytes.begin(), wire::kReportSize, r.begin());
+        Seal(r, out);
+    };
     switch (fault) {
         case Fault::WrongEcho:
-            out.bytes[fo::kCommand] = static_cast<uint8_t>(request[fo::kCommand] ^ 0x40);
-            SealAnswer(out);
+            out.bytes[wire::kAtCode] = static_cast<uint8_t>(request[wire::kAtCode] ^ 0x40);
+            reseal();
             break;
         case Fault::ShortReport:
             out.length = 5;
             break;
         case Fault::LongReport:
-            std::fill(out.bytes.begin() + transport::kFrameSize, out.bytes.end(), 0xEE);
+            std::fill(out.bytes.begin() + wire::kReportSize, out.bytes.end(), 0xEE);
             out.length = out.bytes.size();
             break;
         case Fault::GarbageReport: {
-            uint32_t x = 0x9E3779B9u ^ request[fo::kCommand];
-            for (std::size_t i = 1; i < transport::kFrameSize; ++i) {
+            uint32_t x = 0x9E3779B9u ^ request[wire::kAtCode];
+            for (std::size_t i = 1; i < wire::kReportSize; ++i) {
                 x ^= x << 13;
                 x ^= x >> 17;
                 x ^= x << 5;
@@ -228,23 +187,22 @@ void Firmware::ApplyFault(Fault fault, const CommandFrame& request, Reply& reply
             }
             // Noise that happens to look like an echo would be indistinguishable
             // from an answer; keep it recognisably foreign.
-            if (out.bytes[fo::kCommand] == request[fo::kCommand]) {
-                out.bytes[fo::kCommand] ^= 0x5A;
+            if (out.bytes[wire::kAtCode] == request[wire::kAtCode]) {
+                out.bytes[wire::kAtCode] ^= 0x5A;
             }
-            out.bytes[fo::kReportId] = transport::kCommandReportId;
+            out.bytes[wire::kAtReportId] = wire::kReportId;
             break;
         }
         case Fault::ForeignReport:
-            out.bytes[fo::kReportId] = 0x03;
+            out.bytes[wire::kAtReportId] = 0x03;
             break;
         case Fault::EchoThenAnswer: {
             reply.reports[1] = out;
             reply.count = 2;
-            out.bytes[fo::kCommand] =
-                static_cast<uint8_t>(Command::ReadStatus) == request[fo::kCommand]
-                    ? static_cast<uint8_t>(Command::BeginTransfer)
-                    : static_cast<uint8_t>(Command::ReadStatus);
-            SealAnswer(out);
+            out.bytes[wire::kAtCode] = request[wire::kAtCode] == wire::code::kReadStatus
+                                           ? wire::code::kOpenTransfer
+                                           : wire::code::kReadStatus;
+            reseal();
             break;
         }
         default:
@@ -320,7 +278,7 @@ std::vector<uint8_t> Firmware::ReadRegion(Region region, std::size_t offset,
 
 void Firmware::WriteRegion(Region region, std::size_t offset, std::span<const uint8_t> data) {
     std::lock_guard lock(m_mutex);
-    std::vector<uint8_t>& mem = m_regions[static_cast<std::size_t>(region)];
+    std::vector<uint8_t>& mem = Memory(region);
     if (offset >= mem.size()) {
         return;
     }

@@ -2,10 +2,12 @@
 
 // The firmware side of a device's command collection: it takes one 64-byte
 // output report, checks it, applies it to the device's memory and composes
-// the answer report. Faults can be injected to make it misbehave the way real
-// hardware does. Thread-safe: the endpoint's thread feeds it while a test
-// inspects it.
+// the answer report. It reads frames by its own description of the protocol
+// (sim/firmware_protocol.h), never by the host's. Faults can be injected to
+// make it misbehave the way real hardware does. Thread-safe: the endpoint's
+// thread feeds it while a test inspects it.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -15,26 +17,9 @@
 #include <vector>
 
 #include "sim/device_model.h"
-#include "transport/command_frame.h"
+#include "sim/firmware_protocol.h"
 
 namespace sim {
-
-// The memory areas the commands reach.
-enum class Region {
-    Info,       // 0x03
-    Settings,   // 0x05, 0x06
-    KeyMatrix,  // 0x07 (default codes, read only)
-    KeyTable,   // 0x09 (normal layer)
-    KeyTable2,  // 0x27 (Fn layer)
-    KeyTable3,  // 0x28
-    LedTable,   // 0x1B
-    Paged,      // 0x0A, 0x0B
-    LiveFrame,  // 0x12
-    Macro,      // 0x15
-    Shoot,      // 0x17
-    Status,     // 0x1A
-};
-inline constexpr std::size_t kRegionCount = 12;
 
 enum class Fault {
     NoAnswer,        // the frame is swallowed, nothing comes back
@@ -61,16 +46,13 @@ struct FaultRule {
 };
 
 struct LoggedFrame {
-    transport::CommandFrame bytes{};
+    wire::Report bytes{};
     std::size_t length = 0;
     bool checksumOk = false;
 
-    uint8_t Command() const { return bytes[transport::frame_offset::kCommand]; }
-    uint16_t Offset() const {
-        return static_cast<uint16_t>(bytes[transport::frame_offset::kOffsetLow] |
-                                     bytes[transport::frame_offset::kOffsetHigh] << 8);
-    }
-    uint8_t Length() const { return bytes[transport::frame_offset::kLength]; }
+    uint8_t Command() const { return bytes[wire::kAtCode]; }
+    uint16_t Offset() const { return wire::Place(bytes); }
+    uint8_t Length() const { return bytes[wire::kAtCount]; }
 };
 
 // What the firmware does with one report: answer with zero or more input
@@ -122,8 +104,13 @@ public:
 
 private:
     std::optional<Fault> TakeFault(uint8_t command);
-    void Compose(const transport::CommandFrame& request, Reply& reply);
-    void ApplyFault(Fault fault, const transport::CommandFrame& request, Reply& reply);
+    void Compose(const wire::Report& request, Reply& reply);
+    void ComposeData(const wire::CommandRule& rule, const wire::Report& request,
+                     wire::Report& answer);
+    void ApplyFault(Fault fault, const wire::Report& request, Reply& reply);
+    std::vector<uint8_t>& Memory(Region region) {
+        return m_regions[static_cast<std::size_t>(region)];
+    }
 
     mutable std::mutex m_mutex;
     DeviceModel m_model;
