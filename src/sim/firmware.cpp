@@ -8,6 +8,7 @@ namespace {
 
 using wire::Action;
 using wire::CommandRule;
+using wire::Pieces;
 using wire::Report;
 
 std::vector<uint8_t> Filled(std::size_t size, std::span<const uint8_t> initial) {
@@ -37,17 +38,47 @@ void Seal(const Report& answer, Reply::Report& out) {
     out.length = wire::kReportSize;
 }
 
+bool AllZero(const Report& r, std::size_t from) {
+    return std::all_of(r.begin() + static_cast<std::ptrdiff_t>(from), r.end(),
+                       [](uint8_t b) { return b == 0; });
+}
+
 }  // namespace
+
+std::string_view BreachName(Breach breach) {
+    switch (breach) {
+        case Breach::BadCheckWord:
+            return "bad check word";
+        case Breach::UnknownCommand:
+            return "unknown command";
+        case Breach::Malformed:
+            return "malformed frame";
+        case Breach::PieceTooLong:
+            return "piece too long";
+        case Breach::OutsideMemory:
+            return "outside memory";
+        case Breach::TransferAlreadyOpen:
+            return "transfer opened twice";
+        case Breach::NoTransferToClose:
+            return "no transfer to close";
+        case Breach::WriteOutsideTransfer:
+            return "write outside a transfer";
+        case Breach::ShortPieceInside:
+            return "short piece continued";
+    }
+    return "?";
+}
 
 Firmware::Firmware(DeviceModel model) : m_model(std::move(model)) {
     const MemoryLayout& l = m_model.layout;
+    const std::size_t block = std::min(l.keyTable, wire::kKeyBlock);
     Memory(Region::Info) = Filled(kDeviceInfoSize, m_model.info);
     Memory(Region::Settings) = Filled(l.settings, m_model.settings);
-    Memory(Region::KeyMatrix) = Filled(l.keyTable, m_model.keyMatrix);
-    Memory(Region::KeyTable) = Filled(l.keyTable, m_model.keyMatrix);
-    Memory(Region::KeyTable2) = Filled(l.keyTable, {});
-    Memory(Region::KeyTable3) = Filled(l.keyTable, {});
-    Memory(Region::LedTable) = Filled(l.keyTable, m_model.ledTable);
+    Memory(Region::KeyMatrix) = Filled(block, m_model.keyMatrix);
+    Memory(Region::KeyTable) = Filled(block, m_model.keyMatrix);
+    Memory(Region::KeyTable2) = Filled(block, {});
+    Memory(Region::KeyTable3) = Filled(block, {});
+    Memory(Region::LedTable) = Filled(block / 3, m_model.ledTable);
     Memory(Region::Paged) = Filled(l.pagedBlocks, {});
     Memory(Region::LiveFrame) = Filled(l.liveFrame, {});
     Memory(Region::Macro) = Filled(m_model.MacroCapacity(), {});
@@ -56,48 +87,71 @@ Firmware::Firmware(DeviceModel model) : m_model(std::move(model)) {
 }
 
 Reply Firmware::HandleOutputReport(std::span<const uint8_t> report) {
+    return HandleOutputReport(HomeLink(), report);
+}
+
+Reply Firmware::HandleOutputReport(Link link, std::span<const uint8_t> report) {
     Reply reply;
     Report request{};
     std::copy_n(report.begin(), std::min(report.size(), wire::kReportSize), request.begin());
 
     std::lock_guard lock(m_mutex);
+    ++m_received;
+    // Only whole reports of the command collection are frames.
+    if (report.size() >= wire::kReportSize && request[wire::kAtReportId] == wire::kReportId) {
+        if (const std::optional<Fault> fault = TakeFault(link, request[wire::kAtCode])) {
+            ApplyFault(*fault, link, request, reply);
+        } else {
+            Compose(link, request, reply);
+        }
+    }
     if (m_log.size() == kLogCapacity) {
         m_log.pop_front();
     }
-    m_log.push_back({request, report.size(), wire::CheckWordHolds(request)});
-    ++m_received;
-    // Only whole reports of the command collection are frames.
-    if (report.size() < wire::kReportSize || request[wire::kAtReportId] != wire::kReportId) {
-        return reply;
-    }
-    if (const std::optional<Fault> fault = TakeFault(request[wire::kAtCode])) {
-        ApplyFault(*fault, request, reply);
-        return reply;
-    }
-    Compose(request, reply);
+    m_log.push_back({request, report.size(), wire::CheckWordHolds(request), link, reply});
     return reply;
 }
 
-void Firmware::Compose(const Report& request, Reply& reply) {
+void Firmware::Note(Breach breach, Link link, const Report& request) {
+    if (m_violations.size() == kLogCapacity) {
+        m_violations.pop_front();
+    }
+    m_violations.push_back(
+        {breach, link, request[wire::kAtCode], wire::Place(request), request[wire::kAtCount]});
+}
+
+void Firmware::Compose(Link link, const Report& request, Reply& reply) {
     Report answer = StartAnswer(request);
     const uint8_t command = request[wire::kAtCode];
     const CommandRule* rule = wire::RuleOf(command);
 
     if (!wire::CheckWordHolds(request)) {
+        Note(Breach::BadCheckWord, link, request);
         answer[wire::kAtCode] = wire::kEchoRefused;
-    } else if (m_model.receiver && command == wire::code::kLinkCheck) {
+    } else if (link == Link::Receiver && command == wire::code::kLinkCheck) {
         // The receiver answers this itself, whether or not its device is there.
         answer[wire::kAtData] = m_inReach ? wire::kLinkAnswers : wire::kLinkSilent;
-    } else if (m_model.receiver && !m_inReach) {
+    } else if (link == Link::Receiver && !m_inReach) {
         answer[wire::kAtCode] = wire::kEchoDeviceAway;
     } else if (rule == nullptr) {
+        Note(Breach::UnknownCommand, link, request);
+        answer[wire::kAtCode] = wire::kEchoRefused;
+    } else if (request[wire::kAtState] != 0 ||
+               (rule->pieces == Pieces::None && !AllZero(request, wire::kAtCount))) {
+        Note(Breach::Malformed, link, request);
         answer[wire::kAtCode] = wire::kEchoRefused;
     } else {
         switch (rule->action) {
             case Action::OpenTransfer:
+                if (m_transferOpen) {
+                    Note(Breach::TransferAlreadyOpen, link, request);
+                }
                 m_transferOpen = true;
                 break;
             case Action::CloseTransfer:
+                if (!m_transferOpen) {
+                    Note(Breach::NoTransferToClose, link, request);
+                }
                 m_transferOpen = false;
                 break;
             case Action::HostLighting:
@@ -108,30 +162,56 @@ void Firmware::Compose(const Report& request, Reply& reply) {
                 break;
             case Action::Read:
             case Action::Write:
-                ComposeData(*rule, request, answer);
+                ComposeData(link, *rule, request, answer);
                 break;
         }
     }
     Seal(answer, reply.reports[reply.count++]);
 }
 
-void Firmware::ComposeData(const CommandRule& rule, const Report& request, Report& answer) {
+void Firmware::ComposeData(Link link, const CommandRule& rule, const Report& request,
+                           Report& answer) {
     const std::size_t count = request[wire::kAtCount];
     const std::size_t place = wire::Place(request);
-    std::vector<uint8_t>& memory = Memory(rule.region);
-    if (count > wire::kDataRoom || place + count > memory.size()) {
+    const bool writing = rule.action == Action::Write;
+    if (count > wire::PieceLimit(rule.pieces, link)) {
+        Note(Breach::PieceTooLong, link, request);
         answer[wire::kAtState] = wire::kVerdictRefused;
         return;
     }
+    // Past the piece (all of the data room for a read) the frame is zeros.
+    if (!AllZero(request, wire::kAtData + (writing ? count : 0))) {
+        Note(Breach::Malformed, link, request);
+        answer[wire::kAtCode] = wire::kEchoRefused;
+        return;
+    }
+    std::vector<uint8_t>& memory = Memory(rule.region);
+    if (place + count > memory.size()) {
+        Note(Breach::OutsideMemory, link, request);
+        answer[wire::kAtState] = wire::kVerdictRefused;
+        return;
+    }
+    if (writing && rule.bracketed && !m_transferOpen) {
+        Note(Breach::WriteOutsideTransfer, link, request);
+    }
+    if (rule.pieces != Pieces::Single) {
+        // Pieces of one transfer follow each other; only the last may be short.
+        Piece& last = m_lastPiece[static_cast<std::size_t>(link)];
+        if (last.valid && last.command == rule.code && place == last.place + last.count &&
+            last.count < wire::PieceLimit(rule.pieces, link)) {
+            Note(Breach::ShortPieceInside, link, request);
+        }
+        last = {rule.code, static_cast<uint16_t>(place), static_cast<uint8_t>(count), true};
+    }
     const auto at = static_cast<std::ptrdiff_t>(place);
-    if (rule.action == Action::Write) {
+    if (writing) {
         std::copy_n(request.begin() + wire::kAtData, count, memory.begin() + at);
     } else {
         std::copy_n(memory.begin() + at, count, answer.begin() + wire::kAtData);
     }
 }
 
-void Firmware::ApplyFault(Fault fault, const Report& request, Reply& reply) {
+void Firmware::ApplyFault(Fault fault, Link link, const Report& request, Reply& reply) {
     switch (fault) {
         case Fault::NoAnswer:
             return;
@@ -158,7 +238,7 @@ void Firmware::ApplyFault(Fault fault, const Report& request, Reply& reply) {
             break;
     }
     // The device did its work but its answer went wrong on the way.
-    Compose(request, reply);
+    Compose(link, request, reply);
     Reply::Report& out = reply.reports[0];
     auto reseal = [&out] {
         Report r{};
@@ -210,9 +290,9 @@ void Firmware::ApplyFault(Fault fault, const Report& request, Reply& reply) {
     }
 }
 
-std::optional<Fault> Firmware::TakeFault(uint8_t command) {
+std::optional<Fault> Firmware::TakeFault(Link link, uint8_t command) {
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
-        if (it->command && *it->command != command) {
+        if ((it->command && *it->command != command) || (it->link && *it->link != link)) {
             continue;
         }
         if (it->skip > 0) {
@@ -258,9 +338,16 @@ std::size_t Firmware::ReceivedCount() const {
     return m_received;
 }
 
+std::vector<Violation> Firmware::Violations() const {
+    std::lock_guard lock(m_mutex);
+    return {m_violations.begin(), m_violations.end()};
+}
+
 void Firmware::ClearLog() {
     std::lock_guard lock(m_mutex);
     m_log.clear();
+    m_violations.clear();
+    m_lastPiece = {};
     m_received = 0;
 }
 

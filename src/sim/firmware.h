@@ -1,10 +1,12 @@
 #pragma once
 
 // The firmware side of a device's command collection: it takes one 64-byte
-// output report, checks it, applies it to the device's memory and composes
-// the answer report. It reads frames by its own description of the protocol
-// (sim/firmware_protocol.h), never by the host's. Faults can be injected to
-// make it misbehave the way real hardware does. Thread-safe: the endpoint's
+// output report from one of the device's links, checks it as the device does,
+// applies it to the device's memory and composes the answer report. A device
+// reachable by cable and through its receiver has one firmware and one
+// memory; only the link a frame came through differs. Faults can be injected
+// to make it misbehave the way real hardware does, and whatever the host did
+// wrong is written to a log of violations. Thread-safe: each link's endpoint
 // thread feeds it while a test inspects it.
 
 #include <array>
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "sim/device_model.h"
@@ -33,30 +36,22 @@ enum class Fault {
     GarbageReport,   // 64 bytes of noise, report id 4
     ForeignReport,   // a well-formed answer under another report id
     EchoThenAnswer,  // an unrelated answer first, then the right one
-    Unplug,          // the device goes away instead of answering
+    Unplug,          // the link goes away instead of answering
 };
 
-// When an injected fault applies: to frames of one command (or any), after
-// skipping a number of matching frames, for a number of frames.
+// When an injected fault applies: to frames of one command (or any) on one
+// link (or either), after skipping a number of matching frames, for a number
+// of frames.
 struct FaultRule {
     Fault fault = Fault::NoAnswer;
     std::optional<uint8_t> command;
     int skip = 0;
     int count = 1;
-};
-
-struct LoggedFrame {
-    wire::Report bytes{};
-    std::size_t length = 0;
-    bool checksumOk = false;
-
-    uint8_t Command() const { return bytes[wire::kAtCode]; }
-    uint16_t Offset() const { return wire::Place(bytes); }
-    uint8_t Length() const { return bytes[wire::kAtCount]; }
+    std::optional<Link> link;
 };
 
 // What the firmware does with one report: answer with zero or more input
-// reports, and possibly unplug itself first.
+// reports, and possibly unplug its link first.
 struct Reply {
     struct Report {
         std::array<uint8_t, 80> bytes{};
@@ -68,6 +63,42 @@ struct Reply {
     bool unplug = false;
 };
 
+struct LoggedFrame {
+    wire::Report bytes{};
+    std::size_t length = 0;
+    bool checksumOk = false;
+    Link link = Link::Cable;
+    Reply reply;  // what the device answered
+
+    uint8_t Command() const { return bytes[wire::kAtCode]; }
+    uint16_t Offset() const { return wire::Place(bytes); }
+    uint8_t Length() const { return bytes[wire::kAtCount]; }
+};
+
+// Something the host did that the device does not expect. The first kinds
+// are refused; the rest are taken, but a careful host never sends them.
+enum class Breach : uint8_t {
+    BadCheckWord,          // refused: the check word does not match
+    UnknownCommand,        // refused: no such command
+    Malformed,             // refused: byte 7, or bytes past the piece, not zero
+    PieceTooLong,          // refused: more bytes than the link or the command carries
+    OutsideMemory,         // refused: the piece reaches past the area or its block
+    TransferAlreadyOpen,   // a transfer was opened again before it was closed
+    NoTransferToClose,     // a transfer was closed that was never opened
+    WriteOutsideTransfer,  // a write the host brackets arrived outside a transfer
+    ShortPieceInside,      // a piece shorter than the link's size was continued
+};
+std::string_view BreachName(Breach breach);
+
+struct Violation {
+    Breach breach;
+    Link link;
+    uint8_t command;
+    uint16_t offset;
+    uint8_t length;
+    bool operator==(const Violation&) const = default;
+};
+
 class Firmware {
 public:
     explicit Firmware(DeviceModel model);
@@ -75,11 +106,14 @@ public:
     Firmware& operator=(const Firmware&) = delete;
 
     const DeviceModel& Model() const { return m_model; }
+    // The link the model names: its receiver for a receiver model.
+    Link HomeLink() const { return m_model.receiver ? Link::Receiver : Link::Cable; }
 
     // One output report in, the answer out.
     Reply HandleOutputReport(std::span<const uint8_t> report);
+    Reply HandleOutputReport(Link link, std::span<const uint8_t> report);
 
-    // Behind a receiver: whether the wireless device is in reach.
+    // Whether the wireless device is in reach of its receiver.
     void SetInReach(bool inReach);
     bool InReach() const;
 
@@ -92,6 +126,9 @@ public:
     static constexpr std::size_t kLogCapacity = 8192;
     std::vector<LoggedFrame> ReceivedFrames() const;
     std::size_t ReceivedCount() const;
+    // What the host did wrong, oldest first (the latest kLogCapacity).
+    std::vector<Violation> Violations() const;
+    // Empties both logs.
     void ClearLog();
 
     // Test access to the memory.
@@ -103,11 +140,19 @@ public:
     bool HostLightingEnabled() const;
 
 private:
-    std::optional<Fault> TakeFault(uint8_t command);
-    void Compose(const wire::Report& request, Reply& reply);
-    void ComposeData(const wire::CommandRule& rule, const wire::Report& request,
+    struct Piece {
+        uint8_t command = 0;
+        uint16_t place = 0;
+        uint8_t count = 0;
+        bool valid = false;
+    };
+
+    std::optional<Fault> TakeFault(Link link, uint8_t command);
+    void Compose(Link link, const wire::Report& request, Reply& reply);
+    void ComposeData(Link link, const wire::CommandRule& rule, const wire::Report& request,
                      wire::Report& answer);
-    void ApplyFault(Fault fault, const wire::Report& request, Reply& reply);
+    void ApplyFault(Fault fault, Link link, const wire::Report& request, Reply& reply);
+    void Note(Breach breach, Link link, const wire::Report& request);
     std::vector<uint8_t>& Memory(Region region) {
         return m_regions[static_cast<std::size_t>(region)];
     }
@@ -117,6 +162,8 @@ private:
     std::array<std::vector<uint8_t>, kRegionCount> m_regions;
     std::deque<FaultRule> m_faults;
     std::deque<LoggedFrame> m_log;
+    std::deque<Violation> m_violations;
+    std::array<Piece, kLinkCount> m_lastPiece{};
     std::size_t m_received = 0;
     bool m_inReach = true;
     bool m_transferOpen = false;

@@ -12,6 +12,11 @@
 
 namespace sim {
 
+// How the host reaches the device: over the device's own cable, or through
+// the 2.4 GHz receiver that stands in for it.
+enum class Link : uint8_t { Cable, Receiver };
+inline constexpr std::size_t kLinkCount = 2;
+
 // The memory areas the commands reach.
 enum class Region : uint8_t {
     Info,       // device information block
@@ -108,6 +113,15 @@ inline constexpr uint8_t kWriteThirdKeys = 0x28;
 inline constexpr uint8_t kLinkCheck = 0xAA;
 }  // namespace code
 
+// The longest piece a link carries: the cable fills a report, the receiver's
+// radio takes 24 bytes; shooting patterns always travel in whole reports.
+inline constexpr std::size_t kCablePiece = 56;
+inline constexpr std::size_t kReceiverPiece = 24;
+
+// The key tables are one block of at most 512 bytes, three bytes a key; the
+// LED slots, one byte a key, take a third of it.
+inline constexpr std::size_t kKeyBlock = 512;
+
 // What a command does with the device.
 enum class Action : uint8_t {
     OpenTransfer,
@@ -166,6 +180,20 @@ constexpr const CommandRule* RuleOf(uint8_t command) {
         }
     }
     return nullptr;
+}
+
+// The longest piece of a command on a link.
+constexpr std::size_t PieceLimit(Pieces pieces, Link link) {
+    switch (pieces) {
+        case Pieces::None:
+            return 0;
+        case Pieces::PerLink:
+            return link == Link::Receiver ? kReceiverPiece : kCablePiece;
+        case Pieces::Whole:
+        case Pieces::Single:
+            return kDataRoom;
+    }
+    return 0;
 }
 
 }  // namespace wire
