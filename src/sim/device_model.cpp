@@ -19,13 +19,18 @@ void PutLe16(std::array<uint8_t, kDeviceInfoSize>& info, std::size_t at, uint16_
     info[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-DeviceModel BaseModel(std::string_view kind, uint16_t pid, bool receiver, uint8_t deviceClass) {
+// Wireless devices have a product id on their cable and another on their
+// receiver; the information block names the device by its cable's.
+DeviceModel BaseModel(std::string_view kind, uint16_t cablePid, uint16_t receiverPid, bool receiver,
+                      uint8_t deviceClass) {
     DeviceModel m;
     m.kind = kind;
     m.vendorId = kVendor;
-    m.productId = pid;
+    m.productId = receiver ? receiverPid : cablePid;
     m.receiver = receiver;
-    PutLe16(m.info, io::kProductLow, pid);
+    m.cableProductId = cablePid;
+    m.receiverProductId = receiverPid;
+    PutLe16(m.info, io::kProductLow, cablePid);
     m.info[io::kFirmwareMajor] = 1;
     m.info[io::kFirmwareMinor] = 7;
     m.info[io::kDeviceClass] = deviceClass;
@@ -51,8 +56,8 @@ void FillKeyboardKeys(DeviceModel& m) {
     }
 }
 
-DeviceModel Keyboard(std::string_view kind, uint16_t pid, bool receiver) {
-    DeviceModel m = BaseModel(kind, pid, receiver, 1);
+DeviceModel Keyboard(std::string_view kind, bool receiver) {
+    DeviceModel m = BaseModel(kind, 0x5055, 0x5088, receiver, 1);
     FillKeyboardKeys(m);
     m.info[io::kMacroCapacity] = 32;  // 4 KiB of macros
     // Slot 0 active; record 0: mode 1, full brightness, middle speed, white.
@@ -63,8 +68,8 @@ DeviceModel Keyboard(std::string_view kind, uint16_t pid, bool receiver) {
 
 // Mouse buttons: left, right, middle, back, forward, DPI up, DPI down, ...
 // (type 0x10 = mouse function, parameter 1 = button).
-DeviceModel Mouse(std::string_view kind, uint16_t pid, bool receiver) {
-    DeviceModel m = BaseModel(kind, pid, receiver, 2);
+DeviceModel Mouse(std::string_view kind, bool receiver) {
+    DeviceModel m = BaseModel(kind, 0x50EF, 0x221D, receiver, 2);
     for (uint8_t b = 1; b <= 11; ++b) {
         m.keyMatrix.insert(m.keyMatrix.end(), {0x10, b, 0x00});
     }
@@ -82,7 +87,7 @@ DeviceModel Mouse(std::string_view kind, uint16_t pid, bool receiver) {
 }
 
 DeviceModel Mousepad() {
-    DeviceModel m = BaseModel("mousepad", 0x1004, false, 3);
+    DeviceModel m = BaseModel("mousepad", 0x1004, 0, false, 3);
     m.info[io::kKeyCount] = 0;
     m.info[io::kLedCount] = 20;
     m.settings = {0x00, 0x01, 0x04, 0x02};
@@ -169,16 +174,16 @@ constexpr uint8_t kVendorInterfaceDescriptor[] = {
 }  // namespace
 
 DeviceModel KeyboardModel() {
-    return Keyboard("keyboard", 0x5055, false);
+    return Keyboard("keyboard", false);
 }
 DeviceModel KeyboardReceiverModel() {
-    return Keyboard("keyboard-receiver", 0x5088, true);
+    return Keyboard("keyboard-receiver", true);
 }
 DeviceModel MouseModel() {
-    return Mouse("mouse", 0x50EF, false);
+    return Mouse("mouse", false);
 }
 DeviceModel MouseReceiverModel() {
-    return Mouse("mouse-receiver", 0x221D, true);
+    return Mouse("mouse-receiver", true);
 }
 DeviceModel MousepadModel() {
     return Mousepad();

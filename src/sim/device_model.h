@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/firmware_protocol.h"
+
 namespace sim {
 
 inline constexpr std::size_t kDeviceInfoSize = 34;
@@ -48,9 +50,12 @@ struct MemoryLayout {
 struct DeviceModel {
     std::string_view kind;  // name on the devsim command line
     uint16_t vendorId = 0;
-    uint16_t productId = 0;
+    uint16_t productId = 0;  // of the link the model is served on
     uint8_t interfaceNumber = 1;
-    bool receiver = false;  // a 2.4 GHz receiver standing in for the device
+    bool receiver = false;  // served through the 2.4 GHz receiver standing in for the device
+    // The ids the device has on each link; 0 where it has no such link.
+    uint16_t cableProductId = 0;
+    uint16_t receiverProductId = 0;
     MemoryLayout layout;
     std::array<uint8_t, kDeviceInfoSize> info{};
     std::vector<uint8_t> keyMatrix;  // default key code of each device key (3 bytes each)
@@ -58,6 +63,9 @@ struct DeviceModel {
     std::array<uint8_t, 6> status{};
     std::vector<uint8_t> settings;  // initial contents of the settings area (rest is 0)
 
+    uint16_t ProductIdOn(Link link) const {
+        return link == Link::Receiver ? receiverProductId : cableProductId;
+    }
     uint8_t KeyCount() const { return info[info_offset::kKeyCount]; }
     std::size_t MacroCapacity() const {
         return std::size_t{info[info_offset::kMacroCapacity]} * 128;

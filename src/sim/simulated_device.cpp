@@ -1,50 +1,92 @@
 #include "sim/simulated_device.h"
 
 #include <array>
+#include <cerrno>
 #include <vector>
 
 namespace sim {
 
 namespace {
+
 constexpr uint8_t kConsumerReportId = 3;
+
 }  // namespace
 
-SimulatedDevice::SimulatedDevice(Key, DeviceModel model) : m_firmware(std::move(model)) {}
+SimulatedDevice::SimulatedDevice(Key, DeviceModel model, Link home)
+    : m_firmware(std::move(model)), m_home(home) {}
 
 SimulatedDevice::~SimulatedDevice() {
-    m_live.store(nullptr);
-    m_endpoint.reset();  // joins the endpoint's thread before the firmware goes
+    for (auto& live : m_live) {
+        live.store(nullptr);
+    }
+    for (auto& endpoint : m_endpoints) {
+        endpoint.reset();  // joins the endpoint's thread before the firmware goes
+    }
 }
 
 platform::Result<std::unique_ptr<SimulatedDevice>> SimulatedDevice::Serve(
     DeviceModel model, const std::filesystem::path& socketPath) {
-    transport::VirtualHidIdentity identity;
-    identity.vendorId = model.vendorId;
-    identity.productId = model.productId;
-    identity.interfaceNumber = model.interfaceNumber;
-    const std::span<const uint8_t> descriptor = VendorInterfaceDescriptor();
-
-    auto device = std::make_unique<SimulatedDevice>(Key{}, std::move(model));
-    SimulatedDevice* self = device.get();
-    auto endpoint = transport::VirtualHidEndpoint::Create(
-        identity, std::vector<uint8_t>(descriptor.begin(), descriptor.end()), socketPath,
-        [self](std::span<const uint8_t> report) { self->OnOutputReport(report); });
-    if (!endpoint) {
-        return endpoint.error();
+    const Link link = model.receiver ? Link::Receiver : Link::Cable;
+    auto device = std::make_unique<SimulatedDevice>(Key{}, std::move(model), link);
+    if (platform::Status st = device->AddLink(link, socketPath); !st) {
+        return st.error();
     }
-    device->m_endpoint = std::move(*endpoint);
-    device->m_live.store(device->m_endpoint.get());
     return device;
 }
 
-void SimulatedDevice::OnOutputReport(std::span<const uint8_t> report) {
-    transport::VirtualHidEndpoint* endpoint = m_live.load();
+platform::Result<std::unique_ptr<SimulatedDevice>> SimulatedDevice::ServeBothLinks(
+    DeviceModel model, const std::filesystem::path& cableSocket,
+    const std::filesystem::path& receiverSocket) {
+    if (model.cableProductId == 0 || model.receiverProductId == 0) {
+        return platform::Error{std::string(model.kind) + " has no receiver", EINVAL};
+    }
+    auto device = std::make_unique<SimulatedDevice>(Key{}, std::move(model), Link::Cable);
+    if (platform::Status st = device->AddLink(Link::Cable, cableSocket); !st) {
+        return st.error();
+    }
+    if (platform::Status st = device->AddLink(Link::Receiver, receiverSocket); !st) {
+        return st.error();
+    }
+    return device;
+}
+
+platform::Status SimulatedDevice::AddLink(Link link, const std::filesystem::path& socketPath) {
+    const DeviceModel& model = Model();
+    transport::VirtualHidIdentity identity;
+    identity.vendorId = model.vendorId;
+    identity.productId = model.ProductIdOn(link);
+    if (identity.productId == 0) {
+        identity.productId = model.productId;  // a model that knows only its own link
+    }
+    identity.interfaceNumber = model.interfaceNumber;
+    const std::span<const uint8_t> descriptor = VendorInterfaceDescriptor();
+    auto endpoint = transport::VirtualHidEndpoint::Create(
+        identity, std::vector<uint8_t>(descriptor.begin(), descriptor.end()), socketPath,
+        [this, link](std::span<const uint8_t> report) { OnOutputReport(link, report); });
+    if (!endpoint) {
+        return endpoint.error();
+    }
+    m_endpoints[Index(link)] = std::move(*endpoint);
+    m_live[Index(link)].store(m_endpoints[Index(link)].get());
+    return {};
+}
+
+void SimulatedDevice::OnOutputReport(Link link, std::span<const uint8_t> report) {
+    transport::VirtualHidEndpoint* endpoint = m_live[Index(link)].load();
     if (endpoint == nullptr) {
         return;
     }
-    const Reply reply = m_firmware.HandleOutputReport(report);
+    const Reply reply = m_firmware.HandleOutputReport(link, report);
     if (reply.unplug) {
-        endpoint->Unplug();
+        Unplug(link);
+        return;
+    }
+    Send(link, reply);
+}
+
+void SimulatedDevice::Send(Link link, const Reply& reply) {
+    transport::VirtualHidEndpoint* endpoint = m_live[Index(link)].load();
+    if (endpoint == nullptr) {
         return;
     }
     for (std::size_t i = 0; i < reply.count; ++i) {
@@ -52,35 +94,74 @@ void SimulatedDevice::OnOutputReport(std::span<const uint8_t> report) {
     }
 }
 
-std::string SimulatedDevice::CommandPath() const {
-    return m_endpoint->InterfacePath(kCommandCollection);
+std::string SimulatedDevice::CommandPath(Link link) const {
+    const auto& endpoint = m_endpoints[Index(link)];
+    return endpoint ? endpoint->InterfacePath(kCommandCollection) : std::string{};
 }
 
-std::string SimulatedDevice::EventPath() const {
-    return m_endpoint->InterfacePath(kEventCollection);
+std::string SimulatedDevice::EventPath(Link link) const {
+    const auto& endpoint = m_endpoints[Index(link)];
+    return endpoint ? endpoint->InterfacePath(kEventCollection) : std::string{};
 }
 
 void SimulatedDevice::Unplug() {
-    m_endpoint->Unplug();
+    for (Link link : {Link::Cable, Link::Receiver}) {
+        Unplug(link);
+    }
 }
 
 platform::Status SimulatedDevice::Replug() {
-    return m_endpoint->Replug();
+    for (Link link : {Link::Cable, Link::Receiver}) {
+        if (platform::Status st = Replug(link); !st) {
+            return st;
+        }
+    }
+    return {};
 }
 
 bool SimulatedDevice::IsPlugged() const {
-    return m_endpoint->IsPlugged();
+    return IsPlugged(Link::Cable) || IsPlugged(Link::Receiver);
+}
+
+void SimulatedDevice::Unplug(Link link) {
+    if (!HasLink(link)) {
+        return;
+    }
+    m_endpoints[Index(link)]->Unplug();
+}
+
+platform::Status SimulatedDevice::Replug(Link link) {
+    if (!HasLink(link)) {
+        return {};
+    }
+    return m_endpoints[Index(link)]->Replug();
+}
+
+bool SimulatedDevice::IsPlugged(Link link) const {
+    return HasLink(link) && m_endpoints[Index(link)]->IsPlugged();
 }
 
 platform::Status SimulatedDevice::SendConsumerKey(uint16_t usage) {
+    const Link link = IsPlugged(Link::Cable) ? Link::Cable : Link::Receiver;
+    if (!HasLink(link)) {
+        return SendConsumerKey(m_home, usage);
+    }
+    return SendConsumerKey(link, usage);
+}
+
+platform::Status SimulatedDevice::SendConsumerKey(Link link, uint16_t usage) {
+    if (!HasLink(link)) {
+        return platform::Error{"the device has no such link", ENODEV};
+    }
     // Report id 3 carries one 16-bit usage; 0 is the release.
     const std::array<uint8_t, 3> press{kConsumerReportId, static_cast<uint8_t>(usage & 0xFF),
                                        static_cast<uint8_t>(usage >> 8)};
     const std::array<uint8_t, 3> release{kConsumerReportId, 0, 0};
-    if (platform::Status st = m_endpoint->SendInputReport(press); !st) {
+    transport::VirtualHidEndpoint& endpoint = Endpoint(link);
+    if (platform::Status st = endpoint.SendInputReport(press); !st) {
         return st;
     }
-    return m_endpoint->SendInputReport(release);
+    return endpoint.SendInputReport(release);
 }
 
 }  // namespace sim

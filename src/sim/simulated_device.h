@@ -1,10 +1,14 @@
 #pragma once
 
-// A simulated device served as a virtual HID endpoint: the firmware core
+// A simulated device served as virtual HID endpoints: the firmware core
 // answers the frames a host writes to the vendor collection, exactly as the
-// device would over hidraw. Unplugging makes every host see the device go
-// away; Replug brings it back with its memory as it was.
+// device would over hidraw. A wireless device is one device with one memory
+// that can be reached over its cable, through its receiver, or both; each
+// link is an endpoint of its own with its own ids, and what is written over
+// one is what the other reads. Unplugging a link makes every host see it go
+// away; Replug brings it back with the device's memory as it was.
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -23,41 +27,65 @@ inline constexpr uint16_t kCommandCollection = 4;
 
 class SimulatedDevice {
 public:
-    // Serves `model` on a socket at `socketPath` (its folder must exist).
+    // Serves `model` over the one link it names (its receiver for a receiver
+    // model) on a socket at `socketPath` (its folder must exist).
     static platform::Result<std::unique_ptr<SimulatedDevice>> Serve(
         DeviceModel model, const std::filesystem::path& socketPath);
+    // Serves the device of `model` over its cable and through its receiver at
+    // once, one memory behind both. The model must know both product ids.
+    static platform::Result<std::unique_ptr<SimulatedDevice>> ServeBothLinks(
+        DeviceModel model, const std::filesystem::path& cableSocket,
+        const std::filesystem::path& receiverSocket);
     ~SimulatedDevice();
     SimulatedDevice(const SimulatedDevice&) = delete;
     SimulatedDevice& operator=(const SimulatedDevice&) = delete;
 
     Firmware& Core() { return m_firmware; }
     const DeviceModel& Model() const { return m_firmware.Model(); }
-    transport::VirtualHidEndpoint& Endpoint() { return *m_endpoint; }
-    // Interface path of the command collection, as enumeration lists it.
-    std::string CommandPath() const;
-    std::string EventPath() const;
+    bool HasLink(Link link) const { return m_endpoints[Index(link)] != nullptr; }
+    // The model's own link; the cable for a device served over both.
+    Link HomeLink() const { return m_home; }
 
+    transport::VirtualHidEndpoint& Endpoint() { return Endpoint(m_home); }
+    transport::VirtualHidEndpoint& Endpoint(Link link) { return *m_endpoints[Index(link)]; }
+    // Interface paths of the command and event collections, as enumeration lists them.
+    std::string CommandPath() const { return CommandPath(m_home); }
+    std::string CommandPath(Link link) const;
+    std::string EventPath() const { return EventPath(m_home); }
+    std::string EventPath(Link link) const;
+
+    // Every link at once.
     void Unplug();
     platform::Status Replug();
-    bool IsPlugged() const;
+    bool IsPlugged() const;  // some link is
+    // One link: pulling the cable leaves the receiver serving the device.
+    void Unplug(Link link);
+    platform::Status Replug(Link link);
+    bool IsPlugged(Link link) const;
 
     // A key press and release on the event collection (consumer page usage,
-    // e.g. 0xE9 volume up), as the device sends for its media keys.
+    // e.g. 0xE9 volume up), as the device sends for its media keys: over the
+    // cable while it is plugged, else through the receiver.
     platform::Status SendConsumerKey(uint16_t usage);
+    platform::Status SendConsumerKey(Link link, uint16_t usage);
 
     // Construction goes through Serve; the key keeps it there.
     struct Key {
         explicit Key() = default;
     };
-    SimulatedDevice(Key, DeviceModel model);
+    SimulatedDevice(Key, DeviceModel model, Link home);
 
 private:
-    void OnOutputReport(std::span<const uint8_t> report);
+    static std::size_t Index(Link link) { return static_cast<std::size_t>(link); }
+    platform::Status AddLink(Link link, const std::filesystem::path& socketPath);
+    void OnOutputReport(Link link, std::span<const uint8_t> report);
+    void Send(Link link, const Reply& reply);
 
     Firmware m_firmware;
-    std::unique_ptr<transport::VirtualHidEndpoint> m_endpoint;
-    // Set once the endpoint exists; reports that arrive before are dropped.
-    std::atomic<transport::VirtualHidEndpoint*> m_live{nullptr};
+    Link m_home;
+    std::array<std::unique_ptr<transport::VirtualHidEndpoint>, kLinkCount> m_endpoints;
+    // Set once an endpoint exists; reports that arrive before are dropped.
+    std::array<std::atomic<transport::VirtualHidEndpoint*>, kLinkCount> m_live{};
 };
 
 }  // namespace sim

@@ -9,14 +9,20 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "support/temp_env.h"
+#include "transport/device_protocol.h"
 #include "transport/hid_channel.h"
 #include "transport/hid_enumerator.h"
 
 namespace {
 
+using sim::Link;
+using transport::CDeviceProtocol;
 using transport::CHidChannel;
+using transport::ConnectionMode;
 using transport::HidAccess;
 
 class SimulatedDeviceTest : public ::testing::Test {
@@ -125,6 +131,104 @@ TEST_F(SimulatedDeviceTest, MediaKeysArriveOnTheEventCollectionOnly) {
     EXPECT_EQ(buffer[1], 0x00);
     // The command collection never sees them.
     EXPECT_FALSE(commands.Read(buffer, got, transport::Millis{50}));
+}
+
+// ---- One device, two links
+
+TEST_F(SimulatedDeviceTest, ADeviceOnBothLinksIsListedUnderEachLinksIds) {
+    struct Row {
+        sim::DeviceModel model;
+        uint16_t cable;
+        uint16_t receiver;
+    };
+    const Row rows[] = {{sim::KeyboardModel(), 0x5055, 0x5088},
+                        {sim::MouseReceiverModel(), 0x50EF, 0x221D}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.model.kind));
+        auto device = sim::SimulatedDevice::ServeBothLinks(row.model, m_folder / "c.sock",
+                                                           m_folder / "r.sock");
+        ASSERT_TRUE(device) << device.error().message;
+        sim::SimulatedDevice& d = **device;
+        EXPECT_EQ(d.HomeLink(), Link::Cable);
+        for (const auto& [link, pid] :
+             {std::pair{Link::Cable, row.cable}, std::pair{Link::Receiver, row.receiver}}) {
+            ASSERT_TRUE(d.HasLink(link));
+            EXPECT_TRUE(Listed(d.CommandPath(link)));
+            EXPECT_TRUE(Listed(d.EventPath(link)));
+            EXPECT_EQ(transport::ParseInterfacePath(d.CommandPath(link)).productId, pid);
+        }
+    }
+    // A device without a receiver cannot be served through one.
+    EXPECT_FALSE(sim::SimulatedDevice::ServeBothLinks(sim::MousepadModel(), m_folder / "c.sock",
+                                                      m_folder / "r.sock"));
+}
+
+TEST_F(SimulatedDeviceTest, WhatTheCableWritesTheReceiverReads) {
+    auto device = sim::SimulatedDevice::ServeBothLinks(sim::MouseModel(), m_folder / "ms.sock",
+                                                       m_folder / "rx.sock");
+    ASSERT_TRUE(device) << device.error().message;
+    sim::SimulatedDevice& d = **device;
+    CDeviceProtocol cable;
+    CDeviceProtocol receiver;
+    ASSERT_TRUE(cable.Connect(ConnectionMode::Cable, d.CommandPath(Link::Cable)));
+    ASSERT_TRUE(receiver.Connect(ConnectionMode::Receiver, d.CommandPath(Link::Receiver)));
+
+    std::vector<uint8_t> record(71);
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        record[i] = static_cast<uint8_t>(0x30 + i);
+    }
+    EXPECT_EQ(cable.BeginTransfer(), 1);
+    EXPECT_EQ(cable.WriteSettings(record, 128), 1);
+    EXPECT_EQ(cable.EndTransfer(), 1);
+    std::vector<uint8_t> back(record.size());
+    EXPECT_EQ(receiver.ReadSettings(back, 128), 1);
+    EXPECT_EQ(back, record);
+    // And the other way round.
+    std::reverse(record.begin(), record.end());
+    EXPECT_EQ(receiver.BeginTransfer(), 1);
+    EXPECT_EQ(receiver.WriteSettings(record, 128), 1);
+    EXPECT_EQ(receiver.EndTransfer(), 1);
+    EXPECT_EQ(cable.ReadSettings(back, 128), 1);
+    EXPECT_EQ(back, record);
+    EXPECT_TRUE(d.Core().Violations().empty());
+
+    std::size_t viaCable = 0;
+    std::size_t viaReceiver = 0;
+    for (const sim::LoggedFrame& f : d.Core().ReceivedFrames()) {
+        (f.link == Link::Cable ? viaCable : viaReceiver) += 1;
+    }
+    EXPECT_EQ(viaCable, 2u + 2u + 2u);     // begin, 56 + 15, end; 56 + 15
+    EXPECT_EQ(viaReceiver, 3u + 2u + 3u);  // 24 + 24 + 23; begin, 24 + 24 + 23, end
+}
+
+TEST_F(SimulatedDeviceTest, PullingTheCableLeavesTheReceiverServing) {
+    auto device = sim::SimulatedDevice::ServeBothLinks(sim::KeyboardModel(), m_folder / "kb.sock",
+                                                       m_folder / "kbrx.sock");
+    ASSERT_TRUE(device);
+    sim::SimulatedDevice& d = **device;
+    d.Unplug(Link::Cable);
+    EXPECT_FALSE(d.IsPlugged(Link::Cable));
+    EXPECT_TRUE(d.IsPlugged(Link::Receiver));
+    EXPECT_TRUE(d.IsPlugged());
+    EXPECT_FALSE(Listed(d.CommandPath(Link::Cable)));
+    EXPECT_TRUE(Listed(d.CommandPath(Link::Receiver)));
+
+    // Media keys come through the receiver now.
+    CHidChannel events;
+    ASSERT_TRUE(events.Open(d.EventPath(Link::Receiver), HidAccess::Read));
+    ASSERT_TRUE(d.SendConsumerKey(0x00E2));
+    std::array<uint8_t, 64> buffer{};
+    size_t got = 0;
+    ASSERT_TRUE(events.Read(buffer, got, transport::Millis{2000}));
+    EXPECT_EQ(buffer[1], 0xE2);
+
+    ASSERT_TRUE(d.Replug(Link::Cable));
+    EXPECT_TRUE(Listed(d.CommandPath(Link::Cable)));
+    d.Unplug();
+    EXPECT_FALSE(d.IsPlugged());
+    ASSERT_TRUE(d.Replug());
+    EXPECT_TRUE(d.IsPlugged(Link::Cable));
+    EXPECT_TRUE(d.IsPlugged(Link::Receiver));
 }
 
 }  // namespace

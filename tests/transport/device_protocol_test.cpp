@@ -494,6 +494,38 @@ TEST_F(ProtocolTest, ReceiverWithItsDeviceAway) {
     EXPECT_EQ(p.ReadDeviceInfo(info), 1);
 }
 
+// One keyboard reachable by cable and by receiver: what the protocol writes
+// over one link it reads back over the other after switching.
+TEST_F(ProtocolTest, OneDeviceOverEitherLink) {
+    using transport::ConnectionMode;
+    auto both = sim::SimulatedDevice::ServeBothLinks(sim::KeyboardModel(), m_folder / "kb2.sock",
+                                                     m_folder / "kb2rx.sock");
+    ASSERT_TRUE(both) << both.error().message;
+    sim::SimulatedDevice& kb = **both;
+    CDeviceProtocol p;
+    ASSERT_TRUE(p.Connect(ConnectionMode::Cable, kb.CommandPath(sim::Link::Cable)));
+    const auto record = Pattern(39, 90);
+    EXPECT_EQ(p.BeginTransfer(), 1);
+    EXPECT_EQ(p.WriteSettings(record, 40), 1);
+    EXPECT_EQ(p.EndTransfer(), 1);
+
+    kb.Unplug(sim::Link::Cable);
+    ASSERT_TRUE(p.SwitchTo(ConnectionMode::Receiver, kb.CommandPath(sim::Link::Receiver)));
+    std::vector<uint8_t> back(39);
+    EXPECT_EQ(p.ReadSettings(back, 40), 1);
+    EXPECT_EQ(back, record);
+
+    const auto frames = Frames(kb);
+    EXPECT_EQ(frames,
+              (std::vector<Seen>{
+                  {0x01, 0, 0}, {0x06, 40, 39}, {0x02, 0, 0}, {0x05, 40, 24}, {0x05, 64, 15}}));
+    const auto logged = kb.Core().ReceivedFrames();
+    ASSERT_EQ(logged.size(), 5u);
+    EXPECT_EQ(logged[2].link, sim::Link::Cable);
+    EXPECT_EQ(logged[3].link, sim::Link::Receiver);
+    EXPECT_TRUE(kb.Core().Violations().empty());
+}
+
 TEST_F(ProtocolTest, LoggedExchangesTraceTheFramesQuietOnesDoNot) {
     CDeviceProtocol p;
     OpenCable(p);
