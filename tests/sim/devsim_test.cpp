@@ -9,11 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/unique_fd.h"
 #include "support/temp_env.h"
+#include "transport/device_protocol.h"
 
 extern char** environ;
 
@@ -24,7 +28,7 @@ using platform::UniqueFd;
 
 class DevSimProcess {
 public:
-    explicit DevSimProcess(const fs::path& folder) {
+    explicit DevSimProcess(const fs::path& folder, std::vector<std::string> kinds = {"keyboard"}) {
         int in[2];
         int out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
@@ -41,9 +45,12 @@ public:
         std::string program = QUILLON_DEVSIM_PATH;
         std::string folderArg = folder.string();
         std::string flag = "--folder";
-        std::string kind = "keyboard";
-        char* argv[] = {program.data(), flag.data(), folderArg.data(), kind.data(), nullptr};
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) {
+        std::vector<char*> argv = {program.data(), flag.data(), folderArg.data()};
+        for (std::string& kind : kinds) {
+            argv.push_back(kind.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
             m_pid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -127,6 +134,72 @@ TEST(DevSim, ServesUnplugsReplugsAndExitsCleanly) {
 
     EXPECT_EQ(devsim.StopWith(SIGTERM), 0);
     EXPECT_FALSE(fs::exists(socket));
+}
+
+// The interface path of a 'list' line: "N name vid:pid state path ...".
+std::string PathOf(const std::string& listed) {
+    std::istringstream in(listed);
+    std::string field;
+    for (int i = 0; i < 5; ++i) {
+        in >> field;
+    }
+    return field;
+}
+
+TEST(DevSim, ADeviceAndItsReceiverAreOneDeviceThatMovesBetweenLinks) {
+    testsupport::TempDir dir;
+    DevSimProcess devsim(dir.Path(), {"keyboard", "mouse", "mouse-receiver"});
+    ASSERT_TRUE(devsim.Started());
+    const std::string keyboard = devsim.ReadLine();
+    const std::string mouse = devsim.ReadLine();
+    const std::string receiver = devsim.ReadLine();
+    EXPECT_NE(keyboard.find("0 keyboard 320f:5055 plugged vhid:"), std::string::npos) << keyboard;
+    EXPECT_EQ(keyboard.find("one device with"), std::string::npos) << keyboard;
+    EXPECT_NE(mouse.find("1 mouse 320f:50ef plugged vhid:"), std::string::npos) << mouse;
+    EXPECT_NE(mouse.find("(one device with 2)"), std::string::npos) << mouse;
+    EXPECT_NE(receiver.find("2 mouse-receiver 320f:221d plugged vhid:"), std::string::npos)
+        << receiver;
+    EXPECT_NE(receiver.find("(one device with 1)"), std::string::npos) << receiver;
+
+    // Written over the cable, read through the receiver: one memory.
+    using transport::ConnectionMode;
+    transport::CDeviceProtocol overCable;
+    transport::CDeviceProtocol throughReceiver;
+    ASSERT_TRUE(overCable.Connect(ConnectionMode::Cable, PathOf(mouse)));
+    ASSERT_TRUE(throughReceiver.Connect(ConnectionMode::Receiver, PathOf(receiver)));
+    const std::vector<uint8_t> record = {0x00, 0x05, 0x03, 0x01, 0x00, 0x01, 0x10, 0x20, 0x30};
+    EXPECT_EQ(overCable.BeginTransfer(), 1);
+    EXPECT_EQ(overCable.WriteSettings(record, 128), 1);
+    EXPECT_EQ(overCable.EndTransfer(), 1);
+    std::vector<uint8_t> back(record.size());
+    EXPECT_EQ(throughReceiver.ReadSettings(back, 128), 1);
+    EXPECT_EQ(back, record);
+
+    // Pulling the cable leaves the receiver serving the mouse, and back.
+    devsim.Send("toggle mouse-receiver");
+    EXPECT_EQ(devsim.ReadLine(), "mouse on its receiver");
+    EXPECT_FALSE(fs::exists(dir.Path() / "mouse.sock"));
+    EXPECT_TRUE(fs::exists(dir.Path() / "mouse-receiver.sock"));
+    std::fill(back.begin(), back.end(), 0);
+    EXPECT_EQ(throughReceiver.ReadSettings(back, 128), 1);
+    EXPECT_EQ(back, record);
+    devsim.Send("toggle 1");
+    EXPECT_EQ(devsim.ReadLine(), "mouse on its cable");
+    EXPECT_TRUE(fs::exists(dir.Path() / "mouse.sock"));
+    EXPECT_TRUE(fs::exists(dir.Path() / "mouse-receiver.sock"));
+
+    // A device with one link still toggles by unplugging and plugging.
+    devsim.Send("toggle keyboard");
+    EXPECT_EQ(devsim.ReadLine(), "keyboard unplugged");
+    devsim.Send("toggle 0");
+    EXPECT_EQ(devsim.ReadLine(), "keyboard plugged");
+
+    devsim.Send("violations mouse");
+    EXPECT_EQ(devsim.ReadLine(), "mouse: 0 violations");
+
+    EXPECT_EQ(devsim.StopWith(SIGTERM), 0);
+    EXPECT_FALSE(fs::exists(dir.Path() / "mouse.sock"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "mouse-receiver.sock"));
 }
 
 }  // namespace

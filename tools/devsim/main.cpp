@@ -38,33 +38,43 @@ constexpr const char* kUsage =
     "  mouse               320f:50ef, the mouse on its cable\n"
     "  mouse-receiver      320f:221d, the mouse's 2.4 GHz receiver\n"
     "  mousepad            320f:1004\n"
+    "A device and its receiver named together (mouse mouse-receiver) are one\n"
+    "device with one memory, reachable over both links.\n"
     "\n"
     "Options:\n"
     "  --folder DIR   put the endpoint sockets in DIR instead of\n"
     "                 $XDG_RUNTIME_DIR/Quillon/vhid\n"
     "  --help         show this text\n"
     "\n"
-    "While it runs, SIGUSR1 unplugs every plugged device and plugs back every\n"
-    "unplugged one. Commands on standard input (N is a device number from\n"
+    "While it runs, SIGUSR1 unplugs every plugged link and plugs back every\n"
+    "unplugged one. Commands on standard input (N is a link number from\n"
     "'list', or a kind):\n"
-    "  list                  devices, their state and interface paths\n"
-    "  unplug N | plug N     take a device away or bring it back\n"
-    "  toggle N              unplug or plug, whichever applies\n"
-    "  reach N on|off        a receiver's wireless device in reach or not\n"
+    "  list                  links, their state and interface paths\n"
+    "  unplug N | plug N     take a link away or bring it back\n"
+    "  toggle N              a device on both links: pull its cable, leaving\n"
+    "                        the receiver to serve it, or plug the cable back;\n"
+    "                        any other: unplug or plug, whichever applies\n"
+    "  reach N on|off        the wireless device in reach of its receiver or not\n"
     "  fault N NAME [CMD [COUNT]]\n"
     "                        make the next COUNT frames (default 1) of\n"
-    "                        command CMD (hex, default any) misbehave; NAME is\n"
-    "                        one of: no-answer rejected status-error\n"
-    "                        second-error out-of-reach wrong-echo short long\n"
-    "                        garbage foreign unplug\n"
-    "  frames N              number of frames the device received, and the last one\n"
+    "                        command CMD (hex, default any) on that link\n"
+    "                        misbehave; NAME is one of: no-answer rejected\n"
+    "                        status-error second-error out-of-reach wrong-echo\n"
+    "                        short long garbage foreign unplug\n"
+    "  frames N              number of frames the link carried, and the last one\n"
+    "  violations N          what the host sent that the device does not expect\n"
     "  key N USAGE           press and release a media key (consumer usage in hex,\n"
     "                        e.g. e9 volume up) on the event collection\n"
     "  quit                  stop, as SIGINT does\n";
 
+// One link of a served device; a device on both links has two.
 struct Served {
     std::string name;
-    std::unique_ptr<sim::SimulatedDevice> device;
+    sim::SimulatedDevice* device = nullptr;
+    sim::Link link = sim::Link::Cable;
+    std::optional<std::size_t> other;  // the same device's other link
+
+    bool Plugged() const { return device->IsPlugged(link); }
 };
 
 std::optional<sim::Fault> FaultByName(std::string_view name) {
@@ -93,23 +103,33 @@ std::optional<sim::Fault> FaultByName(std::string_view name) {
     return std::nullopt;
 }
 
+const char* LinkName(sim::Link link) {
+    return link == sim::Link::Receiver ? "receiver" : "cable";
+}
+
 class DevSim {
 public:
-    explicit DevSim(std::vector<Served> devices) : m_devices(std::move(devices)) {}
+    DevSim(std::vector<std::unique_ptr<sim::SimulatedDevice>> devices, std::vector<Served> links)
+        : m_devices(std::move(devices)), m_links(std::move(links)) {}
 
     void List() const {
-        for (std::size_t i = 0; i < m_devices.size(); ++i) {
-            const Served& s = m_devices[i];
-            std::printf("%zu %s %04x:%04x %s %s\n", i, s.name.c_str(), s.device->Model().vendorId,
-                        s.device->Model().productId,
-                        s.device->IsPlugged() ? "plugged" : "unplugged",
-                        s.device->CommandPath().c_str());
+        for (std::size_t i = 0; i < m_links.size(); ++i) {
+            const Served& s = m_links[i];
+            std::printf("%zu %s %04x:%04x %s %s", i, s.name.c_str(),
+                        s.device->Endpoint(s.link).Identity().vendorId,
+                        s.device->Endpoint(s.link).Identity().productId,
+                        s.Plugged() ? "plugged" : "unplugged",
+                        s.device->CommandPath(s.link).c_str());
+            if (s.other) {
+                std::printf(" (one device with %zu)", *s.other);
+            }
+            std::putchar('\n');
         }
         std::fflush(stdout);
     }
 
     void ToggleAll() {
-        for (Served& s : m_devices) {
+        for (Served& s : m_links) {
             Toggle(s);
         }
     }
@@ -134,8 +154,8 @@ public:
             std::fflush(stdout);
             return true;
         }
-        static constexpr std::string_view kDeviceVerbs[] = {"unplug", "plug",   "toggle", "reach",
-                                                            "fault",  "frames", "key"};
+        static constexpr std::string_view kDeviceVerbs[] = {
+            "unplug", "plug", "toggle", "reach", "fault", "frames", "violations", "key"};
         if (std::find(std::begin(kDeviceVerbs), std::end(kDeviceVerbs), verb) ==
             std::end(kDeviceVerbs)) {
             Reply("error: unknown command '%s' (see 'help')", verb.c_str());
@@ -149,12 +169,16 @@ public:
             return true;
         }
         if (verb == "unplug") {
-            s->device->Unplug();
+            s->device->Unplug(s->link);
             Reply("%s unplugged", s->name.c_str());
         } else if (verb == "plug") {
             Plug(*s);
         } else if (verb == "toggle") {
-            Toggle(*s);
+            if (s->other) {
+                MoveBetweenLinks(*s);
+            } else {
+                Toggle(*s);
+            }
         } else if (verb == "reach") {
             std::string state;
             in >> state;
@@ -176,22 +200,17 @@ public:
                 Reply("error: key takes a consumer usage in hexadecimal, e.g. e9");
                 return true;
             }
-            if (const platform::Status st = s->device->SendConsumerKey(static_cast<uint16_t>(code));
+            if (const platform::Status st =
+                    s->device->SendConsumerKey(s->link, static_cast<uint16_t>(code));
                 !st) {
                 Reply("error: %s", st.error().message.c_str());
             } else {
                 Reply("%s sent key %04lx", s->name.c_str(), code);
             }
         } else if (verb == "frames") {
-            const auto frames = s->device->Core().ReceivedFrames();
-            if (frames.empty()) {
-                Reply("%s received no frames", s->name.c_str());
-            } else {
-                const sim::LoggedFrame& last = frames.back();
-                Reply("%s received %zu frames; last: command %02x length %u offset %u%s",
-                      s->name.c_str(), frames.size(), last.Command(), last.Length(), last.Offset(),
-                      last.checksumOk ? "" : " (bad checksum)");
-            }
+            ShowFrames(*s);
+        } else if (verb == "violations") {
+            ShowViolations(*s);
         }
         return true;
     }
@@ -201,9 +220,9 @@ private:
         char* end = nullptr;
         const unsigned long index = std::strtoul(which.c_str(), &end, 10);
         if (!which.empty() && end != nullptr && *end == '\0') {
-            return index < m_devices.size() ? &m_devices[index] : nullptr;
+            return index < m_links.size() ? &m_links[index] : nullptr;
         }
-        for (Served& s : m_devices) {
+        for (Served& s : m_links) {
             if (s.name == which) {
                 return &s;
             }
@@ -212,7 +231,7 @@ private:
     }
 
     void Plug(Served& s) {
-        if (const platform::Status st = s.device->Replug(); !st) {
+        if (const platform::Status st = s.device->Replug(s.link); !st) {
             Reply("error: %s cannot be plugged back: %s", s.name.c_str(),
                   st.error().message.c_str());
         } else {
@@ -221,11 +240,60 @@ private:
     }
 
     void Toggle(Served& s) {
-        if (s.device->IsPlugged()) {
-            s.device->Unplug();
+        if (s.Plugged()) {
+            s.device->Unplug(s.link);
             Reply("%s unplugged", s.name.c_str());
         } else {
             Plug(s);
+        }
+    }
+
+    // Pulls the cable, the receiver standing in, or plugs the cable back.
+    void MoveBetweenLinks(Served& s) {
+        sim::SimulatedDevice& d = *s.device;
+        const Served& cable = s.link == sim::Link::Cable ? s : m_links[*s.other];
+        if (d.IsPlugged(sim::Link::Cable)) {
+            d.Unplug(sim::Link::Cable);
+            if (const platform::Status st = d.Replug(sim::Link::Receiver); !st) {
+                Reply("error: %s's receiver cannot be plugged back: %s", cable.name.c_str(),
+                      st.error().message.c_str());
+                return;
+            }
+            Reply("%s on its receiver", cable.name.c_str());
+        } else if (const platform::Status st = d.Replug(sim::Link::Cable); !st) {
+            Reply("error: %s cannot be plugged back: %s", cable.name.c_str(),
+                  st.error().message.c_str());
+        } else {
+            Reply("%s on its cable", cable.name.c_str());
+        }
+    }
+
+    void ShowFrames(Served& s) {
+        std::size_t count = 0;
+        const sim::LoggedFrame* last = nullptr;
+        const auto frames = s.device->Core().ReceivedFrames();
+        for (const sim::LoggedFrame& f : frames) {
+            if (f.link == s.link) {
+                ++count;
+                last = &f;
+            }
+        }
+        if (last == nullptr) {
+            Reply("%s received no frames", s.name.c_str());
+            return;
+        }
+        Reply("%s received %zu frames; last: command %02x length %u offset %u%s", s.name.c_str(),
+              count, last->Command(), last->Length(), last->Offset(),
+              last->checksumOk ? "" : " (bad checksum)");
+    }
+
+    void ShowViolations(Served& s) {
+        const auto found = s.device->Core().Violations();
+        Reply("%s: %zu violations", s.name.c_str(), found.size());
+        for (const sim::Violation& v : found) {
+            Reply("  %s: command %02x length %u offset %u (%s)",
+                  std::string(sim::BreachName(v.breach)).c_str(), v.command, v.length, v.offset,
+                  LinkName(v.link));
         }
     }
 
@@ -239,7 +307,7 @@ private:
             Reply("error: fault NAME [CMD [COUNT]] (see 'help')");
             return;
         }
-        sim::FaultRule rule{.fault = *fault, .count = count};
+        sim::FaultRule rule{.fault = *fault, .count = count, .link = s.link};
         if (!command.empty() && command != "any") {
             char* end = nullptr;
             const unsigned long code = std::strtoul(command.c_str(), &end, 16);
@@ -262,8 +330,49 @@ private:
         std::fflush(stdout);
     }
 
-    std::vector<Served> m_devices;
+    std::vector<std::unique_ptr<sim::SimulatedDevice>> m_devices;
+    std::vector<Served> m_links;
 };
+
+// The links named on the command line, in their order. A receiver goes with
+// the first cable of the same device that has none yet: the two are one device.
+struct Plan {
+    std::string kind;
+    std::string name;
+    std::optional<std::size_t> other;
+};
+
+std::vector<Plan> PlanLinks(const std::vector<std::string>& kinds) {
+    std::vector<Plan> plan;
+    for (const std::string& kind : kinds) {
+        std::string name = kind;
+        int same = 1;
+        for (const Plan& p : plan) {
+            same += p.kind == kind ? 1 : 0;
+        }
+        if (same > 1) {
+            name += "-" + std::to_string(same);
+        }
+        plan.push_back({kind, name, std::nullopt});
+    }
+    for (std::size_t r = 0; r < plan.size(); ++r) {
+        const sim::DeviceModel receiver = *sim::ModelByKind(plan[r].kind);
+        if (!receiver.receiver) {
+            continue;
+        }
+        for (std::size_t c = 0; c < plan.size(); ++c) {
+            const sim::DeviceModel cable = *sim::ModelByKind(plan[c].kind);
+            if (!cable.receiver && !plan[c].other &&
+                cable.cableProductId == receiver.cableProductId &&
+                cable.receiverProductId == receiver.receiverProductId) {
+                plan[c].other = r;
+                plan[r].other = c;
+                break;
+            }
+        }
+    }
+    return plan;
+}
 
 int Run(int argc, char** argv) {
     std::optional<fs::path> folder;
@@ -323,26 +432,37 @@ int Run(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<Served> devices;
-    for (const std::string& kind : kinds) {
-        std::string name = kind;
-        int same = 1;
-        for (const Served& s : devices) {
-            same += s.device->Model().kind == kind ? 1 : 0;
+    const std::vector<Plan> plan = PlanLinks(kinds);
+    std::vector<std::unique_ptr<sim::SimulatedDevice>> devices;
+    std::vector<Served> links(plan.size());
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        if (links[i].device != nullptr) {
+            continue;  // served with its other link
         }
-        if (same > 1) {
-            name += "-" + std::to_string(same);
-        }
-        auto device =
-            sim::SimulatedDevice::Serve(*sim::ModelByKind(kind), *folder / (name + ".sock"));
+        const sim::DeviceModel model = *sim::ModelByKind(plan[i].kind);
+        auto socketOf = [&](std::size_t k) { return *folder / (plan[k].name + ".sock"); };
+        // A device on both links is served once, for the first of its two names.
+        auto device = !plan[i].other ? sim::SimulatedDevice::Serve(model, socketOf(i))
+                                     : sim::SimulatedDevice::ServeBothLinks(
+                                           model, socketOf(model.receiver ? *plan[i].other : i),
+                                           socketOf(model.receiver ? i : *plan[i].other));
         if (!device) {
-            std::fprintf(stderr, "quillon-devsim: cannot serve %s: %s\n", name.c_str(),
+            std::fprintf(stderr, "quillon-devsim: cannot serve %s: %s\n", plan[i].name.c_str(),
                          device.error().message.c_str());
             return 1;
         }
-        devices.push_back({name, std::move(*device)});
+        sim::SimulatedDevice* served = device->get();
+        links[i] = {plan[i].name, served, model.receiver ? sim::Link::Receiver : sim::Link::Cable,
+                    plan[i].other};
+        if (plan[i].other) {
+            const std::size_t j = *plan[i].other;
+            const sim::DeviceModel other = *sim::ModelByKind(plan[j].kind);
+            links[j] = {plan[j].name, served,
+                        other.receiver ? sim::Link::Receiver : sim::Link::Cable, i};
+        }
+        devices.push_back(std::move(*device));
     }
-    DevSim sim(std::move(devices));
+    DevSim sim(std::move(devices), std::move(links));
     sim.List();
 
     bool stdinOpen = true;
