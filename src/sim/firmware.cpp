@@ -285,6 +285,9 @@ void Firmware::ApplyFault(Fault fault, Link link, const Report& request, Reply& 
             reseal();
             break;
         }
+        case Fault::LateAnswer:
+            reply.late = true;
+            break;
         default:
             break;
     }

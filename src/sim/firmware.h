@@ -37,6 +37,7 @@ enum class Fault {
     ForeignReport,   // a well-formed answer under another report id
     EchoThenAnswer,  // an unrelated answer first, then the right one
     Unplug,          // the link goes away instead of answering
+    LateAnswer,      // the device does its work, but answers only after the host gave up
 };
 
 // When an injected fault applies: to frames of one command (or any) on one
@@ -51,7 +52,7 @@ struct FaultRule {
 };
 
 // What the firmware does with one report: answer with zero or more input
-// reports, and possibly unplug its link first.
+// reports, possibly unplugging its link first, or hold the answer back.
 struct Reply {
     struct Report {
         std::array<uint8_t, 80> bytes{};
@@ -61,6 +62,8 @@ struct Reply {
     std::array<Report, 2> reports{};
     std::size_t count = 0;
     bool unplug = false;
+    // The answer is composed but goes out only after the host stopped waiting.
+    bool late = false;
 };
 
 struct LoggedFrame {
@@ -68,7 +71,7 @@ struct LoggedFrame {
     std::size_t length = 0;
     bool checksumOk = false;
     Link link = Link::Cable;
-    Reply reply;  // what the device answered
+    Reply reply;  // what the device answered (a late answer included)
 
     uint8_t Command() const { return bytes[wire::kAtCode]; }
     uint16_t Offset() const { return wire::Place(bytes); }

@@ -1,5 +1,6 @@
 #include "sim/simulated_device.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <vector>
@@ -9,6 +10,13 @@ namespace sim {
 namespace {
 
 constexpr uint8_t kConsumerReportId = 3;
+
+// How long the host waits for one answer before it gives up: two reads of
+// 1 s on the cable, of 5 s through the receiver. A late answer comes after.
+constexpr std::chrono::milliseconds kHostPatience[kLinkCount] = {
+    std::chrono::milliseconds{2 * 1000 + 500},
+    std::chrono::milliseconds{2 * 5000 + 500},
+};
 
 }  // namespace
 
@@ -81,6 +89,11 @@ void SimulatedDevice::OnOutputReport(Link link, std::span<const uint8_t> report)
         Unplug(link);
         return;
     }
+    if (reply.late) {
+        std::lock_guard lock(m_heldMutex);
+        m_held.push_back({link, Clock::now(), reply});
+        return;
+    }
     Send(link, reply);
 }
 
@@ -128,6 +141,9 @@ void SimulatedDevice::Unplug(Link link) {
         return;
     }
     m_endpoints[Index(link)]->Unplug();
+    // What was on its way through a link that is gone never arrives.
+    std::lock_guard lock(m_heldMutex);
+    std::erase_if(m_held, [link](const HeldAnswer& h) { return h.link == link; });
 }
 
 platform::Status SimulatedDevice::Replug(Link link) {
@@ -162,6 +178,35 @@ platform::Status SimulatedDevice::SendConsumerKey(Link link, uint16_t usage) {
         return st;
     }
     return endpoint.SendInputReport(release);
+}
+
+std::size_t SimulatedDevice::HeldAnswers() const {
+    std::lock_guard lock(m_heldMutex);
+    return m_held.size();
+}
+
+std::size_t SimulatedDevice::DeliverLateAnswers() {
+    return Deliver(true, Clock::now());
+}
+
+std::size_t SimulatedDevice::DeliverLateAnswers(Clock::time_point now) {
+    return Deliver(false, now);
+}
+
+std::size_t SimulatedDevice::Deliver(bool all, Clock::time_point now) {
+    std::vector<HeldAnswer> due;
+    {
+        std::lock_guard lock(m_heldMutex);
+        auto late = std::stable_partition(m_held.begin(), m_held.end(), [&](const HeldAnswer& h) {
+            return !all && now - h.since < kHostPatience[Index(h.link)];
+        });
+        due.assign(late, m_held.end());
+        m_held.erase(late, m_held.end());
+    }
+    for (const HeldAnswer& h : due) {
+        Send(h.link, h.reply);
+    }
+    return due.size();
 }
 
 }  // namespace sim

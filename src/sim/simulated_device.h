@@ -10,9 +10,12 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/result.h"
 #include "sim/device_model.h"
@@ -27,6 +30,8 @@ inline constexpr uint16_t kCommandCollection = 4;
 
 class SimulatedDevice {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // Serves `model` over the one link it names (its receiver for a receiver
     // model) on a socket at `socketPath` (its folder must exist).
     static platform::Result<std::unique_ptr<SimulatedDevice>> Serve(
@@ -69,6 +74,14 @@ public:
     platform::Status SendConsumerKey(uint16_t usage);
     platform::Status SendConsumerKey(Link link, uint16_t usage);
 
+    // Answers of Fault::LateAnswer wait here. Delivering them all is what a
+    // test does once the host has given up; the time-based form delivers
+    // those whose host has certainly stopped waiting (two reads of its
+    // time-out), which is what quillon-devsim does.
+    std::size_t HeldAnswers() const;
+    std::size_t DeliverLateAnswers();
+    std::size_t DeliverLateAnswers(Clock::time_point now);
+
     // Construction goes through Serve; the key keeps it there.
     struct Key {
         explicit Key() = default;
@@ -76,16 +89,25 @@ public:
     SimulatedDevice(Key, DeviceModel model, Link home);
 
 private:
+    struct HeldAnswer {
+        Link link;
+        Clock::time_point since;
+        Reply reply;
+    };
+
     static std::size_t Index(Link link) { return static_cast<std::size_t>(link); }
     platform::Status AddLink(Link link, const std::filesystem::path& socketPath);
     void OnOutputReport(Link link, std::span<const uint8_t> report);
     void Send(Link link, const Reply& reply);
+    std::size_t Deliver(bool all, Clock::time_point now);
 
     Firmware m_firmware;
     Link m_home;
     std::array<std::unique_ptr<transport::VirtualHidEndpoint>, kLinkCount> m_endpoints;
     // Set once an endpoint exists; reports that arrive before are dropped.
     std::array<std::atomic<transport::VirtualHidEndpoint*>, kLinkCount> m_live{};
+    mutable std::mutex m_heldMutex;
+    std::vector<HeldAnswer> m_held;
 };
 
 }  // namespace sim

@@ -196,6 +196,8 @@ TEST(DevSim, ADeviceAndItsReceiverAreOneDeviceThatMovesBetweenLinks) {
 
     devsim.Send("violations mouse");
     EXPECT_EQ(devsim.ReadLine(), "mouse: 0 violations");
+    devsim.Send("fault mouse-receiver late 1a");
+    EXPECT_EQ(devsim.ReadLine(), "mouse-receiver: fault late armed");
 
     EXPECT_EQ(devsim.StopWith(SIGTERM), 0);
     EXPECT_FALSE(fs::exists(dir.Path() / "mouse.sock"));

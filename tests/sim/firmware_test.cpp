@@ -331,7 +331,8 @@ TEST(SimFirmware, TheSameMemoryAnswersOnEitherLink) {
     EXPECT_EQ(frames[1].link, Link::Receiver);
     EXPECT_EQ(frames[1].reply.count, 1u);
 
-    // Out of reach, the receiver speaks for itself; the cable still reaches the device.
+    // Out of reach, the receiver speaks for itself; the cable still reaches the
+    // device.
     fw.SetInReach(false);
     EXPECT_EQ(Echo(fw.HandleOutputReport(Link::Receiver,
                                          Bytes(BuildFrame(Command::ReadSettings, 3, 40)))),
@@ -348,6 +349,19 @@ TEST(SimFirmware, FaultsCanBeAimedAtOneLink) {
     EXPECT_EQ(Echo(fw.HandleOutputReport(Link::Cable, Bytes(begin))), 0x01);
     EXPECT_EQ(Echo(fw.HandleOutputReport(Link::Receiver, Bytes(begin))), 0xFF);
     EXPECT_EQ(Echo(fw.HandleOutputReport(Link::Receiver, Bytes(begin))), 0x01);
+}
+
+TEST(SimFirmware, ALateAnswerIsComposedAndHeldBack) {
+    Firmware fw(sim::KeyboardModel());
+    fw.InjectFault({.fault = Fault::LateAnswer, .command = 0x06});
+    const std::vector<uint8_t> record{1, 2, 3};
+    const auto reply =
+        fw.HandleOutputReport(Bytes(BuildFrame(Command::WriteSettings, 3, 80, record)));
+    EXPECT_TRUE(reply.late);
+    ASSERT_EQ(reply.count, 1u);
+    EXPECT_EQ(reply.reports[0].bytes[fo::kCommand], 0x06);
+    // The device did its work; only its answer is late.
+    EXPECT_EQ(fw.ReadRegion(Region::Settings, 80, 3), record);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -229,6 +230,35 @@ TEST_F(SimulatedDeviceTest, PullingTheCableLeavesTheReceiverServing) {
     ASSERT_TRUE(d.Replug());
     EXPECT_TRUE(d.IsPlugged(Link::Cable));
     EXPECT_TRUE(d.IsPlugged(Link::Receiver));
+}
+
+TEST_F(SimulatedDeviceTest, LateAnswersWaitUntilDelivered) {
+    auto device = sim::SimulatedDevice::Serve(sim::KeyboardModel(), m_folder / "kb.sock");
+    ASSERT_TRUE(device);
+    sim::SimulatedDevice& d = **device;
+    d.Core().InjectFault({.fault = sim::Fault::LateAnswer, .command = 0x1A});
+    CHidChannel channel;
+    ASSERT_TRUE(channel.Open(d.CommandPath(), HidAccess::ReadWrite));
+    std::array<uint8_t, 64> request{0x04, 0x20, 0x00, 0x1A, 0x06};  // status, six bytes
+    size_t done = 0;
+    const auto asked = sim::SimulatedDevice::Clock::now();
+    ASSERT_TRUE(channel.Write(request, done, transport::Millis{1000}));
+    // The write is handled on the endpoint's thread; wait until the device holds its answer.
+    while (d.HeldAnswers() == 0) {
+        std::this_thread::yield();
+    }
+    std::array<uint8_t, 65> answer{};
+    EXPECT_FALSE(channel.Read(answer, done, transport::Millis{0}));
+    // When the host has only just asked, nothing is due...
+    EXPECT_EQ(d.DeliverLateAnswers(asked), 0u);
+    // ...long after, it is.
+    EXPECT_EQ(d.DeliverLateAnswers(sim::SimulatedDevice::Clock::now() + std::chrono::minutes(1)),
+              1u);
+    ASSERT_TRUE(channel.Read(answer, done, transport::Millis{2000}));
+    EXPECT_EQ(done, 64u);
+    EXPECT_EQ(answer[3], 0x1A);
+    EXPECT_EQ(answer[8], 0x64);
+    EXPECT_EQ(d.HeldAnswers(), 0u);
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ constexpr const char* kUsage =
     "                        command CMD (hex, default any) on that link\n"
     "                        misbehave; NAME is one of: no-answer rejected\n"
     "                        status-error second-error out-of-reach wrong-echo\n"
-    "                        short long garbage foreign unplug\n"
+    "                        short long garbage foreign unplug late\n"
+    "                        (late: answered after the host stopped waiting)\n"
     "  frames N              number of frames the link carried, and the last one\n"
     "  violations N          what the host sent that the device does not expect\n"
     "  key N USAGE           press and release a media key (consumer usage in hex,\n"
@@ -94,6 +95,7 @@ std::optional<sim::Fault> FaultByName(std::string_view name) {
         {"garbage", sim::Fault::GarbageReport},
         {"foreign", sim::Fault::ForeignReport},
         {"unplug", sim::Fault::Unplug},
+        {"late", sim::Fault::LateAnswer},
     };
     for (const Entry& e : kFaults) {
         if (e.name == name) {
@@ -133,6 +135,16 @@ public:
             Toggle(s);
         }
     }
+
+    // Hands out the late answers whose host has stopped waiting.
+    void DeliverLateAnswers() {
+        const auto now = sim::SimulatedDevice::Clock::now();
+        for (const auto& device : m_devices) {
+            device->DeliverLateAnswers(now);
+        }
+    }
+    // Late answers are due by the clock, not by an event: poll while any may come.
+    bool ExpectsLateAnswers() const { return m_lateArmed; }
 
     // One control line; false when it asks to quit.
     bool Command(const std::string& line) {
@@ -317,6 +329,7 @@ private:
             }
             rule.command = static_cast<uint8_t>(code);
         }
+        m_lateArmed = m_lateArmed || *fault == sim::Fault::LateAnswer;
         s.device->Core().InjectFault(rule);
         Reply("%s: fault %s armed", s.name.c_str(), name.c_str());
     }
@@ -332,6 +345,7 @@ private:
 
     std::vector<std::unique_ptr<sim::SimulatedDevice>> m_devices;
     std::vector<Served> m_links;
+    bool m_lateArmed = false;
 };
 
 // The links named on the command line, in their order. A receiver goes with
@@ -469,7 +483,8 @@ int Run(int argc, char** argv) {
     std::string pending;
     for (;;) {
         pollfd fds[2] = {{sigFd.Get(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        const int n = ::poll(fds, stdinOpen ? 2 : 1, -1);
+        const int n = ::poll(fds, stdinOpen ? 2 : 1, sim.ExpectsLateAnswers() ? 250 : -1);
+        sim.DeliverLateAnswers();
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
