@@ -18,6 +18,9 @@ constexpr Millis kCableTimeout{1000};
 constexpr Millis kReceiverTimeout{5000};
 constexpr Millis kReceiverQuietTimeout{500};
 constexpr auto kEndTransferPause = std::chrono::milliseconds(10);
+// Late answers dropped before a frame goes out, at most; more means a device
+// that keeps talking, and the echo check deals with the rest.
+constexpr size_t kStaleReportLimit = 16;
 // Offsets travel in 16 bits; a transfer must end inside that space.
 constexpr uint32_t kOffsetSpace = 0x10000;
 
@@ -160,6 +163,12 @@ int CDeviceProtocol::DoExchange(const CommandFrame& frame, Answer& answer, Loggi
         // Write and answer under one hold of the I/O lock: another thread's
         // exchange cannot slip its frame in between and take this answer.
         std::lock_guard io(m_ioLock);
+        // Whatever waits already answers a frame whose exchange gave up (an
+        // answer that came after its time-out); it must not pass for the
+        // answer to this one, which may well echo the same command.
+        if (const size_t stale = channel.DiscardInput(kStaleReportLimit); stale > 0 && logged) {
+            platform::TraceF("%zu late answers dropped", stale);
+        }
         size_t written = 0;
         if (!channel.Write(frame, written, timeout)) {
             return rc::kWriteFailed;

@@ -392,6 +392,36 @@ bool CHidChannel::Read(std::span<uint8_t> buffer, size_t& transferred, Millis ti
     return ok ? true : Fail(m_readError, std::move(error));
 }
 
+size_t CHidChannel::DiscardInput(size_t limit) {
+    if (!IsOpen() || !BeginIo(true)) {
+        return 0;
+    }
+    const size_t skip = m_prefixReportId ? 1 : 0;
+    size_t dropped = 0;
+    for (size_t seen = 0; seen < limit; ++seen) {
+        pollfd p{m_fd.Get(), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) {
+            break;
+        }
+        const ssize_t n =
+            m_nodeKind == HidNodeKind::Virtual
+                ? ::recv(m_fd.Get(), m_readBuffer.data(), m_readBuffer.size(), MSG_DONTWAIT)
+                : ::read(m_fd.Get(), m_readBuffer.data() + skip, m_readBuffer.size() - skip);
+        if (n <= 0) {
+            break;  // nothing after all, or the device went away: the next read says so
+        }
+        if (skip != 0) {
+            m_readBuffer[0] = 0;
+        }
+        if (AcceptInputReport(
+                std::span<const uint8_t>(m_readBuffer.data(), static_cast<size_t>(n) + skip))) {
+            ++dropped;
+        }
+    }
+    EndIo(true);
+    return dropped;
+}
+
 bool CHidChannel::Write(std::span<const uint8_t> report, size_t& transferred, Millis timeout) {
     transferred = 0;
     if (!BeginIo(false)) {

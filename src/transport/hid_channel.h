@@ -73,6 +73,10 @@ public:
     // buffer is shorter). true when a report arrived; false on time-out, a
     // Close from another thread, a device that went away or any error.
     bool Read(std::span<uint8_t> buffer, size_t& transferred, Millis timeout);
+    // Drops the input reports already waiting, without waiting for more, and
+    // says how many of this collection's went. At most `limit` are looked at,
+    // so that a device that never stops talking cannot hold the caller.
+    size_t DiscardInput(size_t limit);
     // One output report, report id first; a report shorter than the
     // collection's output report length is padded with zeros.
     bool Write(std::span<const uint8_t> report, size_t& transferred, Millis timeout);

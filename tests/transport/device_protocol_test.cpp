@@ -494,6 +494,43 @@ TEST_F(ProtocolTest, ReceiverWithItsDeviceAway) {
     EXPECT_EQ(p.ReadDeviceInfo(info), 1);
 }
 
+// An answer that comes after the host stopped waiting: the host saw no
+// answer (0), and the late one is not taken for the answer to the next frame,
+// not even one of the same command.
+TEST_F(ProtocolTest, ALateAnswerIsNoAnswerAndNotTheNextOne) {
+    CDeviceProtocol p;
+    OpenCable(p);
+    sim::Firmware& fw = m_cable->Core();
+    fw.InjectFault({.fault = Fault::LateAnswer, .command = 0x1A});
+    std::array<uint8_t, 6> status{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(p.ReadStatus(status, 0), 0);
+    EXPECT_EQ(status, (std::array<uint8_t, 6>{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
+    while (m_cable->HeldAnswers() == 0) {
+        std::this_thread::yield();
+    }
+    // The host has given up; now the old answer arrives, and the status changes.
+    EXPECT_EQ(m_cable->DeliverLateAnswers(), 1u);
+    const std::array<uint8_t, 6> fresh{0x37, 0x02, 0x00, 0x01, 0x00, 0x00};
+    fw.WriteRegion(Region::Status, 0, fresh);
+    platform::TraceCapture capture;
+    EXPECT_EQ(p.ReadStatus(status, 0), 1);
+    EXPECT_EQ(status, fresh);
+    EXPECT_TRUE(capture.Contains("1 late answers dropped"));
+
+    // A late answer to a write is no answer either; the next command is answered.
+    fw.InjectFault({.fault = Fault::LateAnswer, .command = 0x06});
+    EXPECT_EQ(p.BeginTransfer(), 1);
+    EXPECT_EQ(p.WriteSettings(Pattern(10, 1), 0), 0);
+    while (m_cable->HeldAnswers() == 0) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(m_cable->DeliverLateAnswers(), 1u);
+    EXPECT_EQ(p.WriteSettings(Pattern(10, 2), 0), 1);
+    EXPECT_EQ(p.EndTransfer(), 1);
+    EXPECT_EQ(fw.ReadRegion(Region::Settings, 0, 10), Pattern(10, 2));
+    EXPECT_TRUE(fw.Violations().empty());
+}
+
 // One keyboard reachable by cable and by receiver: what the protocol writes
 // over one link it reads back over the other after switching.
 TEST_F(ProtocolTest, OneDeviceOverEitherLink) {

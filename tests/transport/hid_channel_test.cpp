@@ -240,6 +240,31 @@ TEST_F(VirtualHidTest, RoundTripDeliversOnlyTheCollectionsReports) {
     EXPECT_EQ(events.ReadError().code, ETIMEDOUT);
 }
 
+TEST_F(VirtualHidTest, DiscardInputDropsOnlyWhatIsAlreadyWaiting) {
+    VirtualHidEndpoint& ep = Serve(testdata::kCompositeInterface);
+    CHidChannel command;
+    EXPECT_EQ(command.DiscardInput(8), 0u);  // closed: nothing to drop
+    ASSERT_TRUE(command.Open(ep.InterfacePath(4), HidAccess::ReadWrite));
+    EXPECT_EQ(command.DiscardInput(8), 0u);
+
+    const uint8_t event[] = {0x03, 0x01, 0x04};
+    ASSERT_TRUE(ep.SendInputReport(event).ok());
+    for (uint8_t i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(ep.SendInputReport(Frame(0x04, i)).ok());
+    }
+    // The event report is not this collection's: three of ours, two at a time.
+    EXPECT_EQ(command.DiscardInput(2), 1u);
+    EXPECT_EQ(command.DiscardInput(8), 2u);
+    std::vector<uint8_t> got(64);
+    size_t n = 0;
+    EXPECT_FALSE(command.Read(got, n, 0ms));
+
+    // What comes after is read as before.
+    ASSERT_TRUE(ep.SendInputReport(Frame(0x04, 0x77)).ok());
+    ASSERT_TRUE(command.Read(got, n, 1000ms));
+    EXPECT_EQ(got[1], 0x77);
+}
+
 TEST_F(VirtualHidTest, WriteChecksAndPadsTheReport) {
     VirtualHidEndpoint& ep = Serve(testdata::kCompositeInterface);
     m_echo = false;
