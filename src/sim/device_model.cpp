@@ -38,14 +38,32 @@ DeviceModel BaseModel(std::string_view kind, uint16_t cablePid, uint16_t receive
     return m;
 }
 
-// Default codes (type 0x20 = keyboard key): the modifiers by their bit in
-// parameter 1, then the keys by usage id in parameter 2; LED slots in key order.
+// The keyboard's key matrix as its firmware holds it: the default code of each
+// device key (type, parameter 1, parameter 2). Keyboard keys (type 0x20) carry
+// a modifier bit in parameter 1 or a HID usage in parameter 2; then the
+// international keys, the media keys (0x30, consumer usage little-endian),
+// Fn and game mode (0xA0) and the macro keys M1..M5 (0xD0 0xA2 n). The LED of
+// device key k is slot k.
 void FillKeyboardKeys(DeviceModel& m) {
     for (int bit = 0; bit < 8; ++bit) {
         m.keyMatrix.insert(m.keyMatrix.end(), {0x20, static_cast<uint8_t>(1u << bit), 0x00});
     }
     for (int usage = kFirstUsage; usage <= kLastUsage; ++usage) {
         m.keyMatrix.insert(m.keyMatrix.end(), {0x20, 0x00, static_cast<uint8_t>(usage)});
+    }
+    for (uint8_t usage : {0x64, 0x65, 0x85, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x90, 0x91}) {
+        m.keyMatrix.insert(m.keyMatrix.end(), {0x20, 0x00, usage});
+    }
+    m.keyMatrix.insert(m.keyMatrix.end(), {
+                                              0x30, 0xE2, 0x00,  // mute
+                                              0x30, 0xEA, 0x00,  // volume down
+                                              0x30, 0xE9, 0x00,  // volume up
+                                              0x30, 0x92, 0x01,  // calculator
+                                              0xA0, 0x01, 0x00,  // Fn
+                                              0xA0, 0x1B, 0x00,  // game mode
+                                          });
+    for (uint8_t n = 1; n <= 5; ++n) {
+        m.keyMatrix.insert(m.keyMatrix.end(), {0xD0, 0xA2, n});
     }
     const auto keys = static_cast<uint8_t>(m.keyMatrix.size() / 3);
     m.info[io::kKeyCount] = keys;
@@ -61,7 +79,14 @@ DeviceModel Keyboard(std::string_view kind, bool receiver) {
     FillKeyboardKeys(m);
     m.info[io::kMacroCapacity] = 32;  // 4 KiB of macros
     // Slot 0 active; record 0: mode 1, full brightness, middle speed, white.
+    // The bytes the host carries unchanged hold values of the keyboard's own,
+    // so a host that drops them is seen to.
     m.settings = {0x00, 0x01, 0x04, 0x02, 0x00, 0x00, 0xFF, 0xFF, 0xFF};
+    m.settings.resize(39, 0);
+    for (std::size_t at : {9,  10, 11, 12, 13, 14, 15, 17, 23, 24, 26, 27,
+                           28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38}) {
+        m.settings[at] = static_cast<uint8_t>(0x40 + at);
+    }
     m.status = {0x64, 0x00, 0x00, 0x00, 0x00, 0x00};  // 100 %, powered
     return m;
 }

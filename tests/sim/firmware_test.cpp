@@ -31,7 +31,7 @@ TEST(SimFirmware, AnswersReadsFromItsMemoryAndEchoesTheCommand) {
     EXPECT_EQ(a.bytes[fo::kReportId], 0x04);
     EXPECT_EQ(a.bytes[fo::kCommand], 0x03);
     EXPECT_EQ(a.bytes[fo::kStatus], 0x00);
-    EXPECT_EQ(a.bytes[fo::kPayload + sim::info_offset::kKeyCount], 104);
+    EXPECT_EQ(a.bytes[fo::kPayload + sim::info_offset::kKeyCount], 125);  // the keyboard's keys
     EXPECT_EQ(a.bytes[fo::kPayload + sim::info_offset::kMacroCapacity], 32);
 }
 
