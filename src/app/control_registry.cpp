@@ -2,6 +2,7 @@
 
 #include "app/devicemanager/device_option_ui.h"
 #include "controls/picture_controls.h"
+#include "devices/keyboard/norvalis_keyboard_device.h"
 #include "devices/norvalis_usb_device.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
@@ -12,7 +13,7 @@ std::vector<ui::ControlClass> ProgramControlClasses() {
     std::vector<ui::ControlClass> classes;
     for (std::span<const ui::ControlClass> module :
          {controls::PictureControlClasses(), devicemanager::SelectorControlClasses(),
-          devices::DeviceControlClasses()}) {
+          devices::DeviceControlClasses(), devices::keyboard::KeyboardControlClasses()}) {
         classes.insert(classes.end(), module.begin(), module.end());
     }
     return classes;

@@ -239,6 +239,7 @@ void CMainWnd::BindShell() {
            }));
     r.Bind(WindowMessage::SwitchLanguage, [this](uintptr_t index, intptr_t, bool&) {
         ApplyLanguage(static_cast<int>(index));
+        m_devices->OnLanguageChanged();
         for (const auto& part : m_parts)
             part->OnLanguageChanged();
         return intptr_t{0};

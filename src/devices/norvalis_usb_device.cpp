@@ -20,6 +20,9 @@ namespace {
 constexpr uint32_t kMsgStartRefreshTimer = platform::kMsgApp + 0x0102;
 // Posted by the poll thread: the answer of a link check (wParam 1: alive).
 constexpr uint32_t kMsgLinkChecked = platform::kMsgApp + 0x0103;
+// Posted by the poll thread: six status bytes, packed little-endian in wParam.
+constexpr uint32_t kMsgStatusRead = platform::kMsgApp + 0x0104;
+static_assert(sizeof(uintptr_t) >= 6, "six status bytes travel in one message parameter");
 
 // Light count and key count come from fixed tables; anything larger is a
 // programming error that must not turn into a huge allocation.
@@ -487,9 +490,17 @@ void CNorvalisUSBDevice::LightThreadBody(platform::Event& stop, int64_t firstTic
 // ---- Poll thread
 
 void CNorvalisUSBDevice::CheckLinkSoon() {
+    Ask(m_linkCheckAsked);
+}
+
+void CNorvalisUSBDevice::PollStatusSoon() {
+    Ask(m_statusAsked);
+}
+
+void CNorvalisUSBDevice::Ask(std::atomic<bool>& question) {
     if (!EnsureLoopTarget())
         return;
-    m_linkCheckAsked.store(true);
+    question.store(true);
     if (!m_pollThread.Running())
         m_pollThread.Start("device poll", [this](platform::Event& stop) { PollThreadBody(stop); });
     m_pollWake.Set();
@@ -505,14 +516,23 @@ void CNorvalisUSBDevice::StopPollThread() {
 }
 
 void CNorvalisUSBDevice::PollThreadBody(platform::Event& stop) {
-    while (platform::WaitForAny({&stop, &m_pollWake}, platform::kInfinite) != 0) {
-        if (!m_linkCheckAsked.exchange(false))
-            continue;
-        const bool alive = IsLinkAlive();
+    auto post = [this](uint32_t msg, uintptr_t wParam) {
         platform::MessageLoop* loop = m_loop.load();
         const platform::WindowHandle handle = m_loopHandle.load();
         if (loop != nullptr && handle != platform::kNoWindow)
-            loop->Post(handle, kMsgLinkChecked, alive ? 1 : 0);
+            loop->Post(handle, msg, wParam);
+    };
+    while (platform::WaitForAny({&stop, &m_pollWake}, platform::kInfinite) != 0) {
+        if (m_linkCheckAsked.exchange(false))
+            post(kMsgLinkChecked, IsLinkAlive() ? 1 : 0);
+        if (m_statusAsked.exchange(false)) {
+            if (const std::optional<std::array<uint8_t, 6>> status = ReadPowerStatus()) {
+                uint64_t packed = 0;
+                for (size_t i = 0; i < status->size(); ++i)
+                    packed |= uint64_t{(*status)[i]} << (8 * i);
+                post(kMsgStatusRead, static_cast<uintptr_t>(packed));
+            }
+        }
     }
     platform::Trace("device: poll thread stopped");
 }
@@ -615,10 +635,14 @@ void CNorvalisUSBDevice::OnEventUsage(uint16_t usage, EventSlot) {
 }
 
 void CNorvalisUSBDevice::RequestRefresh(uint32_t delayMs) {
+    PostToLoop(kMsgStartRefreshTimer, delayMs);
+}
+
+void CNorvalisUSBDevice::PostToLoop(uint32_t msg, uintptr_t wParam) {
     platform::MessageLoop* loop = m_loop.load();
     const platform::WindowHandle handle = m_loopHandle.load();
     if (loop != nullptr && handle != platform::kNoWindow)
-        loop->Post(handle, kMsgStartRefreshTimer, delayMs);
+        loop->Post(handle, msg, wParam);
 }
 
 intptr_t CNorvalisUSBDevice::HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t) {
@@ -630,6 +654,13 @@ intptr_t CNorvalisUSBDevice::HandleMessage(uint32_t msg, uintptr_t wParam, intpt
     if (msg == kMsgLinkChecked) {
         if (auto* item = dynamic_cast<ISelectorItem*>(m_selectorItem))
             item->OnLinkChecked(wParam != 0);
+        return 1;
+    }
+    if (msg == kMsgStatusRead) {
+        std::array<uint8_t, 6> status{};
+        for (size_t i = 0; i < status.size(); ++i)
+            status[i] = static_cast<uint8_t>(static_cast<uint64_t>(wParam) >> (8 * i));
+        OnPowerStatus(status);
         return 1;
     }
     return 0;
@@ -648,9 +679,8 @@ void CNorvalisUSBDevice::Notify(ui::TNotifyUI& msg) {
 
 namespace {
 
-constexpr std::array<ui::ControlClass, 5> kDeviceClasses = {{
+constexpr std::array<ui::ControlClass, 4> kDeviceClasses = {{
     {kDeviceFactoryName, kDeviceClass, &ui::CreateControlOf<CNorvalisUSBDevice>},
-    {{}, "NorvalisKeyboardDevice", &ui::CreateControlOf<CNorvalisUSBDevice>},
     {{}, "NorvalisMouseDevice", &ui::CreateControlOf<CNorvalisUSBDevice>},
     {{}, "NorvalisMousePadDevice", &ui::CreateControlOf<CNorvalisUSBDevice>},
     {{}, "NorvalisDO6533Device", &ui::CreateControlOf<CNorvalisUSBDevice>},

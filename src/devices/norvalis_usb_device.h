@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,8 @@ class IPowerItem {
 public:
     virtual ~IPowerItem() = default;
     virtual void SetWirelessCapable(bool on) = 0;
+    // The first six bytes of the device's status answer.
+    virtual void SetStatus(std::span<const uint8_t, 6> status) = 0;
 };
 
 // The shared preview effects a light thread can run.
@@ -158,12 +161,16 @@ public:
     virtual void UpdatePage() {}
     virtual void ApplyKeyLayer() {}
     virtual void LoadDefaultProfile() {}
-    virtual std::vector<std::string> GetMacroList() { return {}; }
+    // The macros the keys use, by their number in the macro list, in the
+    // order they go into the device's macro image.
+    virtual std::vector<uint8_t> GetMacroList() { return {}; }
     virtual int WriteKeyAssignments(int /*page*/) { return 0; }
     virtual int WriteKeyLayer(int /*page*/) { return 0; }
     virtual int WriteKeyLayer2(int /*page*/) { return 0; }
     virtual int WriteKeyLayer3(int /*page*/) { return 0; }
-    virtual int WriteMacros(std::span<const std::string> /*macros*/) { return 0; }
+    // 0 when done or nothing to send; a positive number: the image is that
+    // many events too long (plus one); -1 when the transfer failed.
+    virtual int WriteMacros(std::span<const uint8_t> /*macros*/) { return 0; }
     virtual int WriteProfileSettings(const SettingsWrite& /*write*/) { return 0; }
     virtual void BuildProfileLists() {}
     virtual void SetLightMap(const std::map<int, int>& map);
@@ -184,6 +191,12 @@ public:
     virtual profiles::AudioLightRecord GetAudioLight(TakeButtonColour take);
     virtual void SelectKey(int index) { m_selectedKey = index; }
     virtual void SelectKey2(int index) { m_selectedKey2 = index; }
+    // The interface language changed: texts the device composed itself.
+    virtual void RefreshTexts() {}
+    // A settings control of the device's page changed (the window routes the
+    // settings pages' notifications here): its name, and the number after a
+    // numbered name (-1 otherwise).
+    virtual void OnSettingsControl(std::string_view /*name*/, int /*number*/) {}
     virtual void OnAudioLevels(std::span<const uint8_t> /*levels*/) {}
     virtual void SetAudioBands(std::span<const int32_t> /*values*/) {}
 
@@ -272,6 +285,9 @@ public:
     void CheckLinkSoon();
     // A device class stops it in its destructor, while its IsLinkAlive exists.
     void StopPollThread();
+    // Asks off the UI thread for the six status bytes (ReadPowerStatus); they
+    // come back on the UI thread to OnPowerStatus.
+    void PollStatusSoon();
     // The light thread: it sleeps to the next timer tick, counts ticks per
     // effect step by the speed level, steps the current effect and hands the
     // frame to the device. While the command protocol is closed it idles;
@@ -318,11 +334,19 @@ protected:
     virtual bool StreamsLightFrames() const { return false; }
     void WakeLightThread();
 
+    // Poll thread: the device's six status bytes, or nothing when it cannot
+    // say. Touches only the protocol.
+    virtual std::optional<std::array<uint8_t, 6>> ReadPowerStatus() { return std::nullopt; }
+    // UI thread: the status bytes PollStatusSoon asked for.
+    virtual void OnPowerStatus(const std::array<uint8_t, 6>& /*status*/) {}
+
     // Event thread hook: the first usage of each input report (never 0).
     // The base asks the selector item to re-read the device on 0x401 and 0x402.
     virtual void OnEventUsage(uint16_t usage, EventSlot slot);
     // Event thread: starts the selector item's refresh timer, on the UI thread.
     void RequestRefresh(uint32_t delayMs);
+    // Any thread: hands a message to this device on the UI thread.
+    void PostToLoop(uint32_t msg, uintptr_t wParam);
     uint32_t RefreshDelayMs() const { return m_refreshDelayMs; }
 
     // The device frame PresentFrame last built (UI thread).
@@ -345,6 +369,7 @@ private:
 
     void LightThreadBody(platform::Event& stop, int64_t firstTickUs);
     void PollThreadBody(platform::Event& stop);
+    void Ask(std::atomic<bool>& question);
     void EventThreadBody(platform::Event& stop, EventSlot slot);
     transport::CHidChannel& EventChannelOf(EventSlot slot);
     ui::CTabLayoutUI* FunctionSwitch();
@@ -407,6 +432,7 @@ private:
     platform::WorkerThread m_pollThread;
     platform::Event m_pollWake{platform::Event::ResetMode::Auto};
     std::atomic<bool> m_linkCheckAsked{false};
+    std::atomic<bool> m_statusAsked{false};
 
     // Set on the UI thread, read by the event threads.
     std::atomic<platform::MessageLoop*> m_loop{nullptr};

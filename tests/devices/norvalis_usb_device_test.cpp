@@ -342,8 +342,8 @@ TEST(DeviceBaseTest, RegisteredByFactoryNameAndTag) {
     EXPECT_NE(ui::CreateByTag(devices::DeviceControlClasses(), "norvalisusbdevice"), nullptr);
     EXPECT_EQ(ui::CreateByTag(devices::DeviceControlClasses(), "Button"), nullptr);
     // Until their own classes arrive, the device base serves every kind's page.
-    for (const char* tag : {"NorvalisKeyboardDevice", "NorvalisMouseDevice",
-                            "NorvalisMousePadDevice", "NorvalisDO6533Device"}) {
+    for (const char* tag :
+         {"NorvalisMouseDevice", "NorvalisMousePadDevice", "NorvalisDO6533Device"}) {
         auto c = ui::CreateByTag(devices::DeviceControlClasses(), tag);
         ASSERT_NE(c, nullptr) << tag;
         EXPECT_EQ(c->GetClass(), "NorvalisUSBDevice");
@@ -379,6 +379,7 @@ TEST(DeviceBaseTest, PresentedFrameScalesByIntensity) {
 TEST(DeviceBaseTest, PowerPauseNeedsAWirelessDevice) {
     struct Power : ui::CControlUI, devices::IPowerItem {
         void SetWirelessCapable(bool on) override { wireless = on ? 1 : 0; }
+        void SetStatus(std::span<const uint8_t, 6>) override {}
         int wireless = -1;
     } power;
     TestDevice d;

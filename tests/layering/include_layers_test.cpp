@@ -25,7 +25,7 @@ const std::map<std::string, std::set<std::string>>& Layers() {
     static const std::set<std::string> kBelowParts = {
         "routing", "devices", "controls", "profiles", "transport", "catalog", "ui", "platform"};
     static const std::set<std::string> kParts = {"app/devicemanager", "app/hook", "app/commands",
-                                                 "lighting", "macros"};
+                                                 "lighting"};
     static const std::map<std::string, std::set<std::string>> layers = [] {
         std::map<std::string, std::set<std::string>> m = {
             {"catalog", {}},
@@ -36,7 +36,10 @@ const std::map<std::string, std::set<std::string>>& Layers() {
             {"sim", {"transport", "catalog", "platform"}},
             {"controls", {"ui", "platform"}},
             {"profiles", {"catalog", "platform"}},
-            {"devices", {"controls", "profiles", "transport", "catalog", "ui", "platform"}},
+            // The macro files and the macro image: data, like the profiles.
+            {"macros", {"profiles", "catalog", "platform"}},
+            {"devices",
+             {"controls", "profiles", "macros", "transport", "catalog", "ui", "platform"}},
             {"routing", {"controls", "ui", "platform"}},
         };
         std::set<std::string> partsAndBelow = kBelowParts;

@@ -106,6 +106,13 @@ void DeviceManager::OnWindowDestroy() {
     RemoveKindUis();
 }
 
+void DeviceManager::OnLanguageChanged() {
+    for (const KindUi& kind : m_kindUis) {
+        if (kind.device != nullptr)
+            kind.device->RefreshTexts();
+    }
+}
+
 // ---- Discovery ----
 
 void DeviceManager::StartDiscovery() {

@@ -61,6 +61,7 @@ public:
     // Builds the kinds whose pages stand before any device, then starts discovery.
     void OnWindowInit() override;
     void OnWindowDestroy() override;
+    void OnLanguageChanged() override;
 
     // One discovery pass on the UI thread (when no discovery thread runs);
     // false once enumeration has failed.

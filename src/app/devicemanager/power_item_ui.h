@@ -40,7 +40,7 @@ public:
     bool IsWirelessCapable() const { return m_wirelessCapable; }
 
     // The first six bytes of the device's status answer.
-    void SetStatus(std::span<const uint8_t, kPowerStatusBytes> status);
+    void SetStatus(std::span<const uint8_t, kPowerStatusBytes> status) override;
 
     ui::CControlUI* Child(std::string_view name);
 

@@ -1,0 +1,790 @@
+#include "devices/keyboard/norvalis_keyboard_device.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "controls/device_picture.h"
+#include "macros/macro_event.h"
+#include "platform/paths.h"
+#include "platform/trace.h"
+#include "profiles/json_access.h"
+#include "profiles/json_file.h"
+#include "profiles/light_files.h"
+#include "profiles/profile_paths.h"
+#include "ui/controls.h"
+#include "ui/paint_manager.h"
+#include "ui/resource_manager.h"
+
+namespace devices::keyboard {
+
+namespace {
+
+namespace json = profiles::json;
+
+// Posted by an event thread: an event code that changes the page, acted on
+// on the UI thread (wParam = the code).
+constexpr uint32_t kMsgEventCode = platform::kMsgApp + 0x0110;
+
+constexpr std::string_view kFnLayout = "Keyset_Fn_Layout";
+constexpr int kRepeatDelayStepMs = 250;
+
+bool IsMacroType(uint8_t type) {
+    return type == kMacroKeyType || type == kMacroKeyTypeRepeat;
+}
+
+bool SameBytes(const profiles::KeyCode& a, const profiles::KeyCode& b) {
+    return a.type == b.type && a.param1 == b.param1 && a.param2 == b.param2;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The number a macro has in "macro.config" order.
+std::vector<std::string> MacroNamesIn(const std::filesystem::path& folder) {
+    const Json::Value doc = profiles::CJsonFile().Read(folder / "macro.config");
+    const Json::Value& info = json::Get(doc, "MacroInfo");
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < json::Size(info); ++i)
+        names.push_back(json::Text(json::Get(json::At(info, i), "MacroName")));
+    return names;
+}
+
+}  // namespace
+
+CNorvalisKeyboardDevice::CNorvalisKeyboardDevice() {
+    m_profile.SetDefaultProfilePath(
+        profiles::DefaultProfilePath(catalog::Kind(catalog::DeviceKind::Keyboard).folderName));
+}
+
+CNorvalisKeyboardDevice::~CNorvalisKeyboardDevice() {
+    // Stopped here, while this class's overrides the threads call still exist.
+    StopPollThread();
+    StopLightThread();
+    CloseEventCollection(EventSlot::Cable);
+    CloseEventCollection(EventSlot::Receiver);
+}
+
+// ---- Page ----
+
+ui::CControlUI* CNorvalisKeyboardDevice::Find(std::string_view name) const {
+    return ui::FindInTree(const_cast<CNorvalisKeyboardDevice*>(this),
+                          [name](ui::CControlUI* c) { return c->GetName() == name; });
+}
+
+ui::COptionUI* CNorvalisKeyboardDevice::Option(std::string_view name) const {
+    return dynamic_cast<ui::COptionUI*>(Find(name));
+}
+
+std::string CNorvalisKeyboardDevice::Text(std::string_view id) const {
+    ui::CResourceManager* resources = ui::CResourceManager::GetInstance();
+    return resources != nullptr ? resources->GetText(id) : std::string(id);
+}
+
+void CNorvalisKeyboardDevice::InitDevicePage() {
+    InitDeviceLayout();
+}
+
+void CNorvalisKeyboardDevice::InitDeviceLayout() {
+    // The page is built from its layout whether or not a profile is chosen
+    // yet: the device manager configures the page before any profile is.
+    ScanPicture();
+    BuildProfileLists();
+}
+
+// ---- Profile ----
+
+void CNorvalisKeyboardDevice::SetOptionValue(int value) {
+    CNorvalisUSBDevice::SetOptionValue(value);
+    m_profile.SetDeviceIndex(0);
+}
+
+void CNorvalisKeyboardDevice::SaveProfileFiles() {
+    if (const std::optional<std::filesystem::path> path =
+            profiles::ProfileFilePath(GetDeviceFolderName(), GetCurrentProfileName()))
+        m_profile.SetProfilePath(*path);
+    m_profile.SetLightConfigPath(profiles::LightConfigPath(GetDeviceFolderName()));
+}
+
+std::string CNorvalisKeyboardDevice::GetProfileName() {
+    return m_profile.GetProfilePath().string();
+}
+
+void CNorvalisKeyboardDevice::SaveProfileData() {
+    if (platform::Status saved = m_profile.Save(); !saved)
+        platform::Trace("keyboard: the profile was not saved: " + saved.error().message);
+}
+
+int CNorvalisKeyboardDevice::LoadCurrentProfile() {
+    SaveProfileFiles();
+    m_profile.LoadProfile(m_profile.GetProfilePath());
+    m_keys = m_profile.GetKeyList();
+    LoadDeviceFiles();
+    m_system = m_profile.GetKeyboardSystem();
+    m_fnEdit = m_profile.GetFnKeysetFlag();
+    return 1;
+}
+
+void CNorvalisKeyboardDevice::LoadDefaultProfile() {
+    m_profile.LoadProfile(m_profile.GetDefaultProfilePath());
+    m_keys = m_profile.GetKeyList();
+    LoadDeviceFiles();
+    m_system = m_profile.GetKeyboardSystem();
+    SaveProfileData();
+    UpdatePage();
+}
+
+int CNorvalisKeyboardDevice::LoadDeviceFiles() {
+    const profiles::LightModeRecord light = m_profile.GetLightInfo();
+    CNorvalisUSBDevice::SetLightParams(light);
+    CNorvalisUSBDevice::SetAudioLight(m_profile.GetAudioLightInfo());
+    m_state.mode = light.selectItem;
+    m_state.brightness = light.brightness;
+    m_state.speed = light.speed;
+    m_state.multiColour = light.multiColour;
+    m_state.red = light.red;
+    m_state.green = light.green;
+    m_state.blue = light.blue;
+    m_state.customGroup = light.customGroup;
+    return 1;
+}
+
+void CNorvalisKeyboardDevice::SetLightParams(const profiles::LightModeRecord& record) {
+    profiles::LightModeRecord light = record;
+    // The keyboard takes a full red as the end of its colour data.
+    if (light.red == 0xFF)
+        light.red = 0xFE;
+    CNorvalisUSBDevice::SetLightParams(light);
+    m_profile.SetLightInfo(light);
+}
+
+void CNorvalisKeyboardDevice::SetAudioLight(const profiles::AudioLightRecord& record) {
+    CNorvalisUSBDevice::SetAudioLight(record);
+    m_profile.SetAudioLightInfo(record);
+}
+
+void CNorvalisKeyboardDevice::SetKeyList(const std::vector<profiles::KeyAssignEntry>& keys) {
+    m_keys = keys;
+    m_profile.SetKeyList(keys);
+}
+
+void CNorvalisKeyboardDevice::SetSystemStages(const profiles::KeyboardSystemRecord& system) {
+    m_system = system;
+    m_profile.SetKeyboardSystem(system);
+}
+
+void CNorvalisKeyboardDevice::SetFnEditing(bool on) {
+    m_fnEdit = on;
+    m_profile.SetFnKeysetFlag(on);
+}
+
+void CNorvalisKeyboardDevice::BuildProfileLists() {
+    const std::filesystem::path folder = UserFolder();
+    m_macroNames = folder.empty() ? std::vector<std::string>{} : MacroNamesIn(folder);
+    const Json::Value defaults = profiles::CJsonFile().Read(profiles::DefaultLightListPath());
+    const int index = profiles::kKeyboardType;
+    if (const auto modes = profiles::DefaultLightModes(defaults, index)) {
+        m_modeNames.clear();
+        m_modeVisible.clear();
+        m_modeValues.clear();
+        for (const profiles::DefaultLightMode& mode : *modes) {
+            m_modeNames.push_back(mode.name);
+            m_modeVisible.push_back(mode.visible ? 1 : 0);
+            m_modeValues.push_back(mode.value);
+        }
+    }
+    if (auto areas = profiles::LightAreaNames(defaults, index))
+        m_areaNames = std::move(*areas);
+    const Json::Value definition =
+        profiles::CJsonFile().Read(profiles::LightConfigPath(GetDeviceFolderName()));
+    if (auto names = profiles::LightDefinitionNames(definition, index))
+        m_userLightNames = std::move(*names);
+}
+
+void CNorvalisKeyboardDevice::ApplyKeyLayer() {
+    BuildProfileLists();
+    const size_t macros = m_macroNames.size();
+    bool changed = false;
+    for (profiles::KeyAssignEntry& key : m_keys) {
+        if (IsMacroType(key.normal.type) && key.normal.param1 >= macros) {
+            const uint16_t position = key.normal.position;
+            key.normal = key.defaultCode;
+            key.normal.position = position;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    SetKeyList(m_keys);
+    UpdateAllKeyCaptions();
+}
+
+// ---- Reading the keyboard ----
+
+int CNorvalisKeyboardDevice::ReadDeviceTables() {
+    if (!Attached())
+        return 0;
+    const int read = keyboard::ReadDeviceTables(CommandProtocol(), m_tables);
+    if (read == transport::rc::kSuccess)
+        m_maps = BuildPositionMaps(m_tables.keyMatrix, m_tables.KeyCount(), m_tables.ledTable);
+    else
+        platform::TraceF("keyboard: the key tables were not read (%d)", read);
+    return read;
+}
+
+void CNorvalisKeyboardDevice::ApplyRecordState(const RecordState& read) {
+    m_state.activeSlot = read.activeSlot;
+    // The host-driven modes come back as the keyboard's marker: the program
+    // keeps its own mode then.
+    const profiles::LightModeRecord before = GetLightParams();
+    m_state.mode = read.modeIndex.value_or(before.selectItem);
+    m_state.brightness = read.brightness;
+    m_state.speed = read.speed;
+    m_state.direction = read.direction;
+    m_state.multiColour = read.multiColour;
+    m_state.red = read.red;
+    m_state.green = read.green;
+    m_state.blue = read.blue;
+    m_state.zzccMode = read.zzccMode;
+    m_state.customGroup = read.customGroup;
+    profiles::LightModeRecord light = before;
+    light.selectItem = m_state.mode;
+    light.brightness = m_state.brightness;
+    light.speed = m_state.speed;
+    light.direction = m_state.direction;
+    light.multiColour = m_state.multiColour;
+    light.red = m_state.red;
+    light.green = m_state.green;
+    light.blue = m_state.blue;
+    light.zzccLedMode = m_state.zzccMode;
+    light.customGroup = m_state.customGroup;
+    CNorvalisUSBDevice::SetLightParams(light);
+    m_system.sixKeyFlag = read.sixKey;
+    m_system.winLockFlag = read.winLock;
+    m_system.winKeyFlag = read.winKey;
+    m_profile.SetKeyboardSystem(m_system);
+    m_profile.SetLightInfo(light);
+    SaveProfileData();
+}
+
+int CNorvalisKeyboardDevice::ReadState() {
+    // A read that fails tells nothing about the keyboard: the state and the
+    // profile stay as they are instead of taking zeros.
+    const std::optional<ActiveRecord> active = ReadActiveRecord(CommandProtocol());
+    if (!active) {
+        platform::Trace("keyboard: the configuration was not read; the state stays");
+        return 0;
+    }
+    m_lastRecord = active->record;
+    ApplyRecordState(DecodeConfigRecord(m_lastRecord, m_modeValues));
+    return 1;
+}
+
+void CNorvalisKeyboardDevice::SyncFromDevice() {
+    ReadDeviceTables();
+    LoadCurrentProfile();
+    ReadState();
+    UpdatePage();
+    // The preview starts again from the state just read.
+    StopLightThread();
+    StartLightThread();
+}
+
+void CNorvalisKeyboardDevice::RefreshFromDevice() {
+    if (std::exchange(m_resyncWithProfile, false)) {
+        LoadCurrentProfile();
+        MarkAllKeysDefault();
+    }
+    ReadState();
+    UpdatePage();
+}
+
+// ---- Writing the keyboard ----
+
+int CNorvalisKeyboardDevice::WriteProfileSettings(const SettingsWrite& write) {
+    const ConfigRecord record =
+        EncodeConfigRecord(m_lastRecord, write.firstByte, m_profile.GetLightInfo(),
+                           m_profile.GetKeyboardSystem(), m_modeValues);
+    if (!Attached())
+        return 0;
+    const int written = WriteRecord(CommandProtocol(), record, write.slot);
+    if (written != transport::rc::kSuccess) {
+        platform::TraceF("keyboard: the configuration was not written (%d)", written);
+        return 0;
+    }
+    return 1;
+}
+
+std::vector<uint8_t> CNorvalisKeyboardDevice::GetMacroList() {
+    const std::filesystem::path folder = UserFolder();
+    const size_t macros = folder.empty() ? 0 : MacroNamesIn(folder).size();
+    return MacrosInUse(m_keys, m_maps, macros);
+}
+
+int CNorvalisKeyboardDevice::WriteKeyAssignments(std::vector<profiles::KeyAssignEntry> keys) {
+    if (!Attached())
+        return 0;
+    // The key count may have changed since the tables were read.
+    if (keyboard::ReadDeviceInfo(CommandProtocol(), m_tables) != transport::rc::kSuccess)
+        return 0;
+    const std::filesystem::path folder = UserFolder();
+    const size_t macros = folder.empty() ? 0 : MacroNamesIn(folder).size();
+    const KeyTables tables =
+        BuildKeyTables(keys, m_maps, m_tables.keyMatrix, m_tables.KeyCount(), macros);
+    const int written = WriteKeyTables(CommandProtocol(), tables);
+    if (written != transport::rc::kSuccess) {
+        platform::TraceF("keyboard: the key tables were not written (%d)", written);
+        return 0;
+    }
+    return 1;
+}
+
+int CNorvalisKeyboardDevice::WriteKeyAssignments(int /*page*/) {
+    return WriteKeyAssignments(m_keys);
+}
+
+int CNorvalisKeyboardDevice::WriteKeyLayer(int page) {
+    return WriteKeyAssignments(page);
+}
+
+int CNorvalisKeyboardDevice::WriteMacros(std::span<const uint8_t> numbers) {
+    if (Attached())
+        keyboard::ReadDeviceInfo(CommandProtocol(), m_tables);  // the capacity, when it can
+    const std::filesystem::path folder = UserFolder();
+    if (folder.empty() || numbers.empty())
+        return 0;
+    const Json::Value index = profiles::CJsonFile().Read(folder / "macro.config");
+    if (index.isNull())
+        return 0;
+    const Json::Value& info = json::Get(index, "MacroInfo");
+    std::vector<std::vector<macros::MacroEvent>> list;
+    std::vector<size_t> counts;
+    for (uint8_t number : numbers) {
+        std::vector<macros::MacroEvent> events;
+        const std::string id = json::Text(json::Get(json::At(info, number), "Guid"));
+        const std::string file = id + ".mac";
+        if (!id.empty() && platform::IsSafeFileName(file)) {
+            const Json::Value doc = profiles::CJsonFile().Read(folder / file);
+            const Json::Value& steps = json::Get(doc, "Events");
+            for (uint32_t i = 0; i < json::Size(steps); ++i)
+                events.push_back(macros::MacroEvent::FromJson(json::At(steps, i)));
+        }
+        counts.push_back(events.size());
+        list.push_back(std::move(events));
+    }
+    const size_t length = macros::MacroImageLength(counts);
+    if (const int over = macros::MacroOverflow(length, m_tables.MacroCapacity()); over > 0)
+        return over;
+    const std::optional<std::vector<uint8_t>> image = macros::BuildMacroImage(list);
+    if (!image || !Attached())
+        return -1;
+    const int written = WriteMacroImage(CommandProtocol(), *image);
+    if (written != transport::rc::kSuccess) {
+        platform::TraceF("keyboard: the macros were not written (%d)", written);
+        return -1;
+    }
+    return 0;
+}
+
+// ---- Power status ----
+
+void CNorvalisKeyboardDevice::RefreshPowerStatus() {
+    if (!Attached() || IsPowerStatusPaused())
+        return;
+    PollStatusSoon();
+}
+
+std::optional<std::array<uint8_t, 6>> CNorvalisKeyboardDevice::ReadPowerStatus() {
+    transport::CDeviceProtocol& protocol = CommandProtocol();
+    if (!protocol.IsOpen() || !protocol.CheckLink())
+        return std::nullopt;
+    std::array<uint8_t, kStatusBytes> status{};
+    if (keyboard::ReadStatus(protocol, status) != transport::rc::kSuccess)
+        return std::nullopt;
+    status[3] = protocol.IsReceiver() ? 1 : 0;  // connected wirelessly
+    return status;
+}
+
+void CNorvalisKeyboardDevice::OnPowerStatus(const std::array<uint8_t, 6>& status) {
+    if (auto* power = dynamic_cast<IPowerItem*>(GetPowerItem()))
+        power->SetStatus(status);
+}
+
+// ---- Events ----
+
+void CNorvalisKeyboardDevice::OnEventUsage(uint16_t usage, EventSlot slot) {
+    const DeviceEvent event = DecodeEventCode(usage);
+    if (const auto* resync = std::get_if<ResyncEvent>(&event)) {
+        if (resync->profileChanged) {
+            // Acted on by the refresh, on the UI thread.
+            PostToPage(usage);
+            return;
+        }
+        CNorvalisUSBDevice::OnEventUsage(usage, slot);
+        return;
+    }
+    if (std::holds_alternative<SlotEvent>(event) || std::holds_alternative<KeyEvent>(event))
+        PostToPage(usage);
+}
+
+void CNorvalisKeyboardDevice::PostToPage(uint16_t code) {
+    PostToLoop(kMsgEventCode, code);
+}
+
+intptr_t CNorvalisKeyboardDevice::HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    if (msg == kMsgEventCode) {
+        OnDeviceEventCode(static_cast<uint16_t>(wParam));
+        return 1;
+    }
+    return CNorvalisUSBDevice::HandleMessage(msg, wParam, lParam);
+}
+
+void CNorvalisKeyboardDevice::OnDeviceEventCode(uint16_t code) {
+    const DeviceEvent event = DecodeEventCode(code);
+    if (const auto* resync = std::get_if<ResyncEvent>(&event)) {
+        if (resync->profileChanged)
+            m_resyncWithProfile = true;
+        RequestRefresh(RefreshDelayMs());
+        return;
+    }
+    if (const auto* slot = std::get_if<SlotEvent>(&event)) {
+        // Only a keyboard the program talks to reports its slots.
+        if (!Attached())
+            return;
+        m_state.activeSlot = slot->activeSlot;
+        if (slot->subState)
+            m_lastRecord[record_offset::kSubState] = *slot->subState;
+        UpdatePage();
+        return;
+    }
+    // Key presses drive the reactive lighting preview.
+}
+
+// ---- Captions and marks ----
+
+std::string CNorvalisKeyboardDevice::CaptionOf(const profiles::KeyCode& code, bool fnLayer) const {
+    const std::array<KeyName, 142>& names = KeyNameTable();
+    if (code.type == 0x00 || code.type == 0x20) {
+        for (const KeyName& row : names) {
+            if (row.code.param1 == code.param1 && row.code.param2 == code.param2)
+                return Text(row.textId);
+        }
+        if (code.param1 == 0 && code.param2 == 0)
+            return Text(fnLayer ? "close_text" : "com_key_nothing");
+        // A modifier with a key: both names. Codes of type 0 are named like
+        // keyboard keys, which is what they are.
+        std::string text;
+        for (const KeyName& row : names) {
+            if (row.code.type != 0x20)
+                continue;
+            const bool modifier = code.param1 != 0 && row.code.param1 == code.param1;
+            const bool key = code.param2 != 0 && row.code.param2 == code.param2;
+            if (!modifier && !key)
+                continue;
+            if (!text.empty())
+                text += "+";
+            text += Text(row.textId);
+        }
+        return text;
+    }
+    if (IsMacroType(code.type))
+        return code.param1 < m_macroNames.size() ? m_macroNames[code.param1] : std::string();
+    for (const KeyName& row : names) {
+        if (row.code.type == code.type && row.code.param1 == code.param1 &&
+            row.code.param2 == code.param2)
+            return Text(row.textId);
+    }
+    return {};
+}
+
+void CNorvalisKeyboardDevice::UpdateKeyCaption(int position, const std::string& text) {
+    ui::CDeviceKeyButtonUI* button = GetKeyButton(position);
+    if (button == nullptr || position < 0 || static_cast<size_t>(position) >= kKeyPositions)
+        return;
+    const KeyName* own = NameOfCode(KeyPositionTable()[static_cast<size_t>(position)].code);
+    const std::string title = own != nullptr ? Text(own->textId) : std::string();
+    button->SetReassignedMark(!EqualsNoCase(title, text));
+    // The tip names the key and what it does now, in the user's language.
+    button->SetResourceText(false);
+    button->SetToolTip(title.empty() ? Text("Key_Set") + text
+                                     : title + "\n" + Text("Key_Set") + text);
+}
+
+void CNorvalisKeyboardDevice::UpdateAllKeyCaptions() {
+    const int count = std::min<int>(static_cast<int>(m_keys.size()), GetKeyCount());
+    for (int p = 0; p < count; ++p) {
+        const profiles::KeyAssignEntry& key = m_keys[static_cast<size_t>(p)];
+        const std::string text = CaptionOf(m_fnEdit ? key.fn : key.normal, m_fnEdit);
+        if (!text.empty())
+            UpdateKeyCaption(p, text);
+    }
+}
+
+void CNorvalisKeyboardDevice::MarkAllKeysDefault() {
+    for (int p = 0; p < GetKeyCount(); ++p) {
+        if (ui::CDeviceKeyButtonUI* button = GetKeyButton(p)) {
+            button->SetReassignedMark(false);
+            button->SetSelectedLook(false);
+            button->SetEditedMark(false);
+        }
+    }
+}
+
+void CNorvalisKeyboardDevice::MarkReassignedKeys() {
+    for (int p = 0; p < GetKeyCount(); ++p) {
+        ui::CDeviceKeyButtonUI* button = GetKeyButton(p);
+        if (button == nullptr)
+            continue;
+        const bool reassigned = static_cast<size_t>(p) < m_keys.size() &&
+                                !SameBytes(m_keys[static_cast<size_t>(p)].normal,
+                                           m_keys[static_cast<size_t>(p)].defaultCode);
+        button->SetReassignedMark(reassigned);
+        button->SetSelectedLook(false);
+        button->SetEditedMark(false);
+    }
+}
+
+void CNorvalisKeyboardDevice::SelectKey(int position) {
+    CNorvalisUSBDevice::SelectKey(position);
+    if (position < 0 || static_cast<size_t>(position) >= m_keys.size())
+        return;
+    for (int i = 0; i < GetKeyCount(); ++i) {
+        ui::CDeviceKeyButtonUI* button = GetKeyButton(i);
+        if (button == nullptr)
+            continue;
+        if (!button->HasEditedMark()) {
+            if (i == position) {
+                button->SetSelectedLook(true);
+                button->SetEditedMark(true);
+            }
+            continue;
+        }
+        const bool changed = static_cast<size_t>(i) < m_keys.size() &&
+                             (!SameBytes(m_keys[static_cast<size_t>(i)].normal,
+                                         m_keys[static_cast<size_t>(i)].defaultCode) ||
+                              m_keys[static_cast<size_t>(i)].normal.spare !=
+                                  m_keys[static_cast<size_t>(i)].defaultCode.spare);
+        if (!changed) {
+            button->SetSelectedLook(false);
+            button->SetEditedMark(false);
+        }
+        if (i == position) {
+            button->SetSelectedLook(changed);
+            button->SetEditedMark(changed);
+        }
+    }
+}
+
+bool CNorvalisKeyboardDevice::IsKeyAssignable(int position) const {
+    if (position == static_cast<int>(kFnKeyPosition))
+        return false;
+    if (!m_fnEdit)
+        return true;
+    for (const KeyCodeBytes& code : FnReservedKeys()) {
+        if (PositionOfCode(code) == static_cast<size_t>(position))
+            return false;
+    }
+    return true;
+}
+
+// ---- Function pages ----
+
+void CNorvalisKeyboardDevice::SetFunctionPage(FunctionPage page) {
+    CNorvalisUSBDevice::SetFunctionPage(page);
+    ui::CControlUI* power = GetPowerItem();
+    if (power != nullptr)
+        power->SetVisible(page != FunctionPage::Macros && page != FunctionPage::System);
+    if (ui::CControlUI* fn = Find(kFnLayout))
+        fn->SetVisible(page == FunctionPage::Keys);
+    ApplyFnEditState();
+}
+
+void CNorvalisKeyboardDevice::ApplyFnEditState() {
+    const bool keyPage = GetFunctionPage() == FunctionPage::Keys;
+    for (int p = 0; p < GetKeyCount(); ++p) {
+        if (ui::CDeviceKeyButtonUI* button = GetKeyButton(p))
+            button->SetEnabled(!keyPage || IsKeyAssignable(p));
+    }
+}
+
+void CNorvalisKeyboardDevice::SetFnOption(bool on) {
+    if (ui::COptionUI* fn = Option("keyset_fn"))
+        fn->Selected(on, false);
+}
+
+// ---- The system page ----
+
+void CNorvalisKeyboardDevice::SelectOneOf(std::string_view prefix, int count, int chosen) {
+    for (int i = 0; i < count; ++i) {
+        if (ui::COptionUI* option = Option(std::string(prefix) + std::to_string(i)))
+            option->Selected(i == chosen, false);
+    }
+}
+
+void CNorvalisKeyboardDevice::SetPollingRateOption(int value) {
+    if (value < 0 || value >= kPollingRateOptions)
+        value = 0;
+    SelectOneOf("polling_rate_option_", kPollingRateOptions, value);
+}
+
+void CNorvalisKeyboardDevice::SetRepeatDelayOption(int value) {
+    if (value < 0 || value >= kRepeatDelayOptions)
+        value = 0;
+    SelectOneOf("repeat_delay_check_", kRepeatDelayOptions, value);
+    ShowRepeatDelayTime(value);
+}
+
+void CNorvalisKeyboardDevice::ShowRepeatDelayTime(int value) {
+    if (value < 0 || value >= kRepeatDelayOptions)
+        value = 0;
+    if (ui::CControlUI* label = Find("repeat_delay_time_label1")) {
+        label->SetResourceText(false);
+        label->SetText(Text("Repeat_Delay_Time") +
+                       std::to_string(value * kRepeatDelayStepMs + kRepeatDelayStepMs) + "ms");
+    }
+}
+
+bool CNorvalisKeyboardDevice::IsWinLockSelected() {
+    ui::COptionUI* o = Option("winlockflag_option");
+    return o != nullptr && o->IsSelected();
+}
+void CNorvalisKeyboardDevice::SetWinLockOption(bool on) {
+    if (ui::COptionUI* o = Option("winlockflag_option"))
+        o->Selected(on, false);
+}
+bool CNorvalisKeyboardDevice::IsWinKeySelected() {
+    ui::COptionUI* o = Option("wflag_option");
+    return o != nullptr && o->IsSelected();
+}
+void CNorvalisKeyboardDevice::SetWinKeyOption(bool on) {
+    if (ui::COptionUI* o = Option("wflag_option"))
+        o->Selected(on, false);
+}
+bool CNorvalisKeyboardDevice::IsSixKeySelected() {
+    ui::COptionUI* o = Option("6flag_option");
+    return o != nullptr && o->IsSelected();
+}
+void CNorvalisKeyboardDevice::SetSixKeyOption(bool on) {
+    if (ui::COptionUI* o = Option("6flag_option"))
+        o->Selected(on, false);
+}
+
+void CNorvalisKeyboardDevice::SetRepeatRateSlider(int value) {
+    if (auto* slider = dynamic_cast<ui::CProgressUI*>(Find("repeat_rate_slider")))
+        slider->SetValue(value);
+}
+
+int CNorvalisKeyboardDevice::GetRepeatRateSlider() {
+    auto* slider = dynamic_cast<ui::CProgressUI*>(Find("repeat_rate_slider"));
+    return slider != nullptr ? slider->GetValue() : 0;
+}
+
+void CNorvalisKeyboardDevice::SetVoiceSensitivity(int value) {
+    if (auto* slider = dynamic_cast<ui::CProgressUI*>(Find("voice_sensitivity")))
+        slider->SetValue(value);
+    if (ui::CControlUI* label = Find("voice_sensitivity_value")) {
+        label->SetResourceText(false);
+        label->SetText(std::to_string(value));
+    }
+}
+
+int CNorvalisKeyboardDevice::GetVoiceSensitivity() {
+    auto* slider = dynamic_cast<ui::CProgressUI*>(Find("voice_sensitivity"));
+    return slider != nullptr ? slider->GetValue() : kDefaultVoiceSensitivity;
+}
+
+void CNorvalisKeyboardDevice::ClearRepeatTestBox() {
+    if (ui::CControlUI* box = Find("repeat_input_richedit")) {
+        box->SetText("");
+        box->SetResourceText(false);
+        box->SetToolTip(Text("Repeat_input_text"));
+    }
+}
+
+void CNorvalisKeyboardDevice::UpdatePage() {
+    BuildProfileLists();
+    UpdateAllKeyCaptions();
+    SetWinLockOption(m_system.winLockFlag != 0);
+    SetWinKeyOption(m_system.winKeyFlag != 0);
+    SetSixKeyOption(m_system.sixKeyFlag != 0);
+    SetRepeatRateSlider(m_system.repeatRate);
+    SetRepeatDelayOption(m_system.repeatDelay);
+    ClearRepeatTestBox();
+    SetPollingRateOption(m_system.pollingRate);
+    SetVoiceSensitivity(GetLightParams().voiceSensitivity);
+    SetFnOption(m_fnEdit);
+    ApplyFnEditState();
+}
+
+void CNorvalisKeyboardDevice::StoreSystemFromPage() {
+    m_profile.SetKeyboardSystem(m_system);
+    SaveProfileData();
+    WriteProfileSettings(SettingsWrite{});
+}
+
+void CNorvalisKeyboardDevice::RefreshTexts() {
+    UpdateAllKeyCaptions();
+    ShowRepeatDelayTime(m_system.repeatDelay);
+    ClearRepeatTestBox();
+}
+
+void CNorvalisKeyboardDevice::OnSettingsControl(std::string_view name, int number) {
+    if (name.rfind("polling_rate_option_", 0) == 0) {
+        if (number < 0 || number >= kPollingRateOptions)
+            return;
+        m_system.pollingRate = static_cast<uint16_t>(number);
+    } else if (name.rfind("repeat_delay_check_", 0) == 0) {
+        if (number < 0 || number >= kRepeatDelayOptions)
+            return;
+        m_system.repeatDelay = static_cast<uint16_t>(number);
+        ShowRepeatDelayTime(number);
+    } else if (name == "winlockflag_option") {
+        m_system.winLockFlag = IsWinLockSelected() ? 1 : 0;
+    } else if (name == "wflag_option") {
+        m_system.winKeyFlag = IsWinKeySelected() ? 1 : 0;
+    } else if (name == "6flag_option") {
+        m_system.sixKeyFlag = IsSixKeySelected() ? 1 : 0;
+    } else if (name == "repeat_rate_slider") {
+        m_system.repeatRate = static_cast<uint16_t>(std::max(0, GetRepeatRateSlider()));
+    } else if (name == "voice_sensitivity") {
+        profiles::LightModeRecord light = GetLightParams();
+        light.voiceSensitivity = static_cast<uint8_t>(std::clamp(GetVoiceSensitivity(), 0, 255));
+        SetLightParams(light);
+        SetVoiceSensitivity(light.voiceSensitivity);
+        SetSynchronised(false);
+        SaveProfileData();
+        WriteProfileSettings(SettingsWrite{});
+        return;
+    } else if (name == "keyset_fn") {
+        ui::COptionUI* fn = Option("keyset_fn");
+        SetFnEditing(fn != nullptr && fn->IsSelected());
+        SaveProfileData();
+        UpdateAllKeyCaptions();
+        ApplyFnEditState();
+        return;
+    } else {
+        return;
+    }
+    StoreSystemFromPage();
+}
+
+// ---- Registration ----
+
+namespace {
+
+constexpr std::array<ui::ControlClass, 1> kKeyboardClasses = {{
+    // Layouts name it by its tag; the factory list of the program has no name for it.
+    {{}, kKeyboardClass, &ui::CreateControlOf<CNorvalisKeyboardDevice>},
+}};
+
+}  // namespace
+
+std::span<const ui::ControlClass> KeyboardControlClasses() {
+    return kKeyboardClasses;
+}
+
+}  // namespace devices::keyboard

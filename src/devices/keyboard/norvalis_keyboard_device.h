@@ -1,0 +1,180 @@
+#pragma once
+
+// CNorvalisKeyboardDevice: the keyboard's page and model. It holds the
+// keyboard's profile and key list, shows them on the picture (captions,
+// reassigned marks, the selected key) and on the system page, and keeps the
+// keyboard in step: it reads the keyboard when it connects or asks to be read
+// again, and writes the configuration record, the key tables and the macro
+// image built by keyboard_payloads through keyboard_operations.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devices/keyboard/keyboard_operations.h"
+#include "devices/keyboard/keyboard_payloads.h"
+#include "devices/norvalis_usb_device.h"
+#include "profiles/keyboard_profiledata.h"
+
+namespace ui {
+class COptionUI;
+class CSliderUI;
+}  // namespace ui
+
+namespace devices::keyboard {
+
+inline constexpr std::string_view kKeyboardClass = "NorvalisKeyboardDevice";
+// The container of the keyboard's picture.
+inline constexpr std::string_view kPictureName = "keyboard_device_key_light";
+inline constexpr int kRepeatDelayOptions = 4;
+inline constexpr int kPollingRateOptions = 4;
+inline constexpr int kDefaultVoiceSensitivity = 20;
+
+// The keyboard's light state as last read or set: the record's light bytes.
+struct StateBlock {
+    uint8_t activeSlot = 0;
+    uint8_t mode = 0;
+    uint8_t brightness = 0;
+    uint8_t speed = 0;  // 0..4, larger is faster
+    uint8_t direction = 0;
+    uint8_t multiColour = 0;
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+    uint8_t zzccMode = 0;
+    uint8_t customGroup = 0;
+};
+
+class CNorvalisKeyboardDevice : public CNorvalisUSBDevice {
+public:
+    CNorvalisKeyboardDevice();
+    ~CNorvalisKeyboardDevice() override;
+
+    std::string_view GetClass() const override { return kKeyboardClass; }
+
+    // ---- The base's vocabulary ----
+    void InitDevicePage() override;
+    int LoadDeviceFiles() override;
+    void SyncFromDevice() override;
+    void RefreshFromDevice() override;
+    void RefreshPowerStatus() override;
+    int LoadCurrentProfile() override;
+    void UpdatePage() override;
+    void ApplyKeyLayer() override;
+    void LoadDefaultProfile() override;
+    std::vector<uint8_t> GetMacroList() override;
+    int WriteKeyAssignments(int page) override;
+    int WriteKeyLayer(int page) override;
+    int WriteMacros(std::span<const uint8_t> macros) override;
+    int WriteProfileSettings(const SettingsWrite& write) override;
+    void BuildProfileLists() override;
+    void SetFunctionPage(FunctionPage page) override;
+    void SaveProfileFiles() override;
+    std::string GetProfileName() override;
+    void SaveProfileData() override;
+    void SetOptionValue(int value) override;
+    void SetLightParams(const profiles::LightModeRecord& record) override;
+    void SetAudioLight(const profiles::AudioLightRecord& record) override;
+    void SelectKey(int position) override;
+
+    // ---- Reading the keyboard ----
+    int ReadDeviceTables();
+    // Reads the active record into the state and the profile. On a failed
+    // read, or with the link closed, nothing changes and 0 comes back.
+    int ReadState();
+
+    // ---- The key list ----
+    const std::vector<profiles::KeyAssignEntry>& GetKeyList() const { return m_keys; }
+    // Stores the list, also into the profile.
+    void SetKeyList(const std::vector<profiles::KeyAssignEntry>& keys);
+    // Writes `keys` (not the device's own list) to the keyboard: 1 done, 0
+    // not attached or not confirmed.
+    int WriteKeyAssignments(std::vector<profiles::KeyAssignEntry> keys);
+    bool IsFnEditing() const { return m_fnEdit; }
+    void SetFnEditing(bool on);
+
+    // ---- Captions and marks ----
+    // The caption of a key code, in the user's language; empty when it has none.
+    std::string CaptionOf(const profiles::KeyCode& code, bool fnLayer) const;
+    void UpdateKeyCaption(int position, const std::string& text);
+    void UpdateAllKeyCaptions();
+    void MarkAllKeysDefault();
+    void MarkReassignedKeys();
+    // Whether the key at `position` may be assigned on the current page.
+    bool IsKeyAssignable(int position) const;
+
+    // ---- The system page ----
+    const profiles::KeyboardSystemRecord& GetSystemStages() const { return m_system; }
+    void SetSystemStages(const profiles::KeyboardSystemRecord& system);
+    void SetPollingRateOption(int value);
+    void SetRepeatDelayOption(int value);
+    void ShowRepeatDelayTime(int value);
+    bool IsWinLockSelected();
+    void SetWinLockOption(bool on);
+    bool IsWinKeySelected();
+    void SetWinKeyOption(bool on);
+    bool IsSixKeySelected();
+    void SetSixKeyOption(bool on);
+    void SetRepeatRateSlider(int value);
+    int GetRepeatRateSlider();
+    void SetVoiceSensitivity(int value);
+    int GetVoiceSensitivity();
+    void ClearRepeatTestBox();
+    void ApplyFnEditState();
+    void SetFnOption(bool on);
+    void OnSettingsControl(std::string_view name, int number) override;
+    void RefreshTexts() override;
+
+    // ---- What the keyboard says ----
+    void OnDeviceEventCode(uint16_t code);
+    const StateBlock& State() const { return m_state; }
+    const ConfigRecord& LastRecord() const { return m_lastRecord; }
+    const PositionMaps& Maps() const { return m_maps; }
+    const DeviceTables& Tables() const { return m_tables; }
+    const std::vector<std::string>& MacroNames() const { return m_macroNames; }
+    const std::vector<int32_t>& LightModeValues() const { return m_modeValues; }
+    profiles::CKeyboardProfiledata& Profile() { return m_profile; }
+
+    intptr_t HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+
+protected:
+    void OnEventUsage(uint16_t usage, EventSlot slot) override;
+    std::optional<std::array<uint8_t, 6>> ReadPowerStatus() override;
+    void OnPowerStatus(const std::array<uint8_t, 6>& status) override;
+
+private:
+    void InitDeviceLayout();
+    ui::CControlUI* Find(std::string_view name) const;
+    ui::COptionUI* Option(std::string_view name) const;
+    void SelectOneOf(std::string_view prefix, int count, int chosen);
+    std::string Text(std::string_view id) const;
+    bool Attached() { return CommandProtocol().IsOpen(); }
+    void ApplyRecordState(const RecordState& state);
+    void PostToPage(uint16_t code);
+    void StoreSystemFromPage();
+
+    profiles::CKeyboardProfiledata m_profile;
+    StateBlock m_state;
+    ConfigRecord m_lastRecord{};
+    DeviceTables m_tables;
+    PositionMaps m_maps{};
+    std::vector<profiles::KeyAssignEntry> m_keys;
+    profiles::KeyboardSystemRecord m_system;
+    bool m_fnEdit = false;
+    // Set by an event asking to be read again with a profile change.
+    bool m_resyncWithProfile = false;
+    std::vector<std::string> m_macroNames;
+    std::vector<std::string> m_modeNames;
+    std::vector<uint8_t> m_modeVisible;
+    std::vector<int32_t> m_modeValues;
+    std::vector<std::string> m_areaNames;
+    std::vector<std::string> m_userLightNames;
+};
+
+// The keyboard's page class, as layouts name it.
+std::span<const ui::ControlClass> KeyboardControlClasses();
+
+}  // namespace devices::keyboard
