@@ -327,11 +327,19 @@ def layout():
 
 TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
 <!-- The keyboard page. The key buttons are generated with the picture by
-     tools/skin/make_keyboard.py: change the script and run it again. -->
+     tools/skin/make_keyboard.py: change the script and run it again.
+     The function switch follows the device pages' numbering: 0 holds the
+     lighting and key panels (in the key function switch), 1 the macros,
+     2 the pointer (unused here), 3 the keyboard's own system page. -->
 <Window>
+  <Theme source="THEME_STYLES"/>
   <Style name="kb_key" value="cursor=&quot;hand&quot; hotimage=&quot;file='device/keyboard/key_hot.svg' corner='8,8,8,8'&quot; lightimage=&quot;file='device/keyboard/key_light.svg' corner='9,9,9,9'&quot; keyunsetimage=&quot;file='device/keyboard/key_selected.svg' corner='9,9,9,9'&quot; keysetimage=&quot;file='device/keyboard/key_reassigned.svg' corner='2,14,14,2'&quot;"/>
+  <Style name="kb_tab" value="width=&quot;112&quot; height=&quot;34&quot; font=&quot;7&quot; align=&quot;center&quot; textcolor=&quot;#FF9AA3B2&quot; hottextcolor=&quot;#FFE9ECF2&quot; selectedtextcolor=&quot;#FFFFFFFF&quot; hotimage=&quot;file='common/tab_hot.svg' corner='4,4,4,4'&quot; selectedimage=&quot;file='common/tab_selected.svg' corner='4,4,4,4'&quot; cursor=&quot;hand&quot;"/>
+  <Style name="kb_heading" value="height=&quot;22&quot; font=&quot;4&quot; textcolor=&quot;#FFE9ECF2&quot;"/>
+  <Style name="kb_card" value="bkcolor=&quot;#FF151821&quot; bordercolor=&quot;#FF232832&quot; bordersize=&quot;1&quot; borderround=&quot;10&quot; inset=&quot;16,10,16,10&quot; childpadding=&quot;6&quot;"/>
+  <Style name="kb_pending" value="font=&quot;7&quot; textcolor=&quot;#FF6B7385&quot; align=&quot;center&quot;"/>
   <NorvalisKeyboardDevice name="keyboard_device">
-    <VerticalLayout name="keyboard_page" inset="0,16,0,0" childpadding="12">
+    <VerticalLayout name="keyboard_page" inset="0,12,0,0" childpadding="8">
       <HorizontalLayout height="{height}">
         <Control/>
         <SelectPanel name="keyboard_device_key_light" width="{width}" height="{height}" bkimage="device/keyboard/keyboard.svg">
@@ -339,11 +347,72 @@ TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
         </SelectPanel>
         <Control/>
       </HorizontalLayout>
-      <TabLayout name="device_function_switch">
-        <VerticalLayout name="keyboard_light_page"/>
-        <VerticalLayout name="keyboard_key_page"/>
-        <VerticalLayout name="keyboard_macro_page"/>
-        <VerticalLayout name="keyboard_system_page"/>
+      <HorizontalLayout name="keyboard_page_tabs" height="34" inset="24,0,24,0" childpadding="4">
+        <Option name="deng_Op_tab" group="keyboard_page_tab" style="kb_tab" text="page_tab_lighting" resourcetext="true" selected="true"/>
+        <Option name="key_Op_tab" group="keyboard_page_tab" style="kb_tab" text="page_tab_keys" resourcetext="true"/>
+        <Option name="macro_Op_tab" group="keyboard_page_tab" style="kb_tab" text="page_tab_macros" resourcetext="true"/>
+        <Option name="system_Op_tab" group="keyboard_page_tab" style="kb_tab" text="page_tab_system" resourcetext="true"/>
+        <Control/>
+        <HorizontalLayout name="Keyset_Fn_Layout" width="240" visible="false">
+          <Control/>
+          <Option name="keyset_fn" style="switch" width="220" text="keyset_fn_text" tooltip="keyset_fn_tip" resourcetext="true"/>
+        </HorizontalLayout>
+        <VerticalLayout name="DeviceProfileItem" width="0"/>
+      </HorizontalLayout>
+      <Control height="1" padding="24,0,24,0" bkcolor="#FF1E222A"/>
+      <TabLayout name="device_function_switch" inset="24,2,24,10">
+        <TabLayout name="device_key_function_switch">
+          <VerticalLayout name="LightControlItem">
+            <Label style="kb_pending" text="panel_pending" resourcetext="true"/>
+          </VerticalLayout>
+          <VerticalLayout name="KeySetControlItem">
+            <Label style="kb_pending" text="panel_pending" resourcetext="true"/>
+          </VerticalLayout>
+          <Control/>
+        </TabLayout>
+        <VerticalLayout name="MacroControlItem">
+          <Label style="kb_pending" text="panel_pending" resourcetext="true"/>
+        </VerticalLayout>
+        <Control/>
+        <HorizontalLayout name="keyboard_system_page" childpadding="12">
+          <VerticalLayout style="kb_card" width="276">
+            <Label style="kb_heading" text="kb_sys_polling" resourcetext="true"/>
+            <HorizontalLayout height="32" childpadding="4">
+              <Option name="polling_rate_option_0" group="keyboard_polling_rate" style="radio" width="58" text="kb_polling_0" resourcetext="true"/>
+              <Option name="polling_rate_option_1" group="keyboard_polling_rate" style="radio" width="58" text="kb_polling_1" resourcetext="true"/>
+              <Option name="polling_rate_option_2" group="keyboard_polling_rate" style="radio" width="58" text="kb_polling_2" resourcetext="true"/>
+              <Option name="polling_rate_option_3" group="keyboard_polling_rate" style="radio" width="66" text="kb_polling_3" resourcetext="true"/>
+            </HorizontalLayout>
+            <Label style="kb_heading" text="kb_sys_sound" resourcetext="true" tooltip="kb_sys_sound_tip"/>
+            <HorizontalLayout height="24" childpadding="10">
+              <Slider name="voice_sensitivity" style="slider" min="1" max="100" value="20" padding="0,2,0,0"/>
+              <Label name="voice_sensitivity_value" width="32" text="20" align="right"/>
+            </HorizontalLayout>
+          </VerticalLayout>
+          <VerticalLayout style="kb_card">
+            <Label style="kb_heading" text="kb_sys_repeat" resourcetext="true"/>
+            <HorizontalLayout height="32" childpadding="4">
+              <Label name="repeat_delay_time_label1" width="150" font="7" textcolor="#FF9AA3B2"/>
+              <Option name="repeat_delay_check_0" group="keyboard_repeat_delay" style="radio" width="50" text="kb_delay_0" resourcetext="true"/>
+              <Option name="repeat_delay_check_1" group="keyboard_repeat_delay" style="radio" width="50" text="kb_delay_1" resourcetext="true"/>
+              <Option name="repeat_delay_check_2" group="keyboard_repeat_delay" style="radio" width="50" text="kb_delay_2" resourcetext="true"/>
+              <Option name="repeat_delay_check_3" group="keyboard_repeat_delay" style="radio" width="58" text="kb_delay_3" resourcetext="true"/>
+            </HorizontalLayout>
+            <HorizontalLayout height="24" childpadding="10">
+              <Label width="150" font="7" textcolor="#FF9AA3B2" text="kb_sys_rate" resourcetext="true"/>
+              <Label width="28" font="2" textcolor="#FF6B7385" text="kb_rate_slow" resourcetext="true"/>
+              <Slider name="repeat_rate_slider" style="slider" min="0" max="10" value="2" padding="0,2,0,0"/>
+              <Label width="28" font="2" textcolor="#FF6B7385" text="kb_rate_fast" resourcetext="true"/>
+            </HorizontalLayout>
+            <Edit name="repeat_input_richedit" style="edit" tooltip="Repeat_input_text" resourcetext="true"/>
+          </VerticalLayout>
+          <VerticalLayout style="kb_card" width="272">
+            <Label style="kb_heading" text="kb_sys_keys" resourcetext="true"/>
+            <Option name="winlockflag_option" style="switch" text="kb_winlock" tooltip="kb_winlock_tip" resourcetext="true"/>
+            <Option name="wflag_option" style="switch" text="kb_winkey" tooltip="kb_winkey_tip" resourcetext="true"/>
+            <Option name="6flag_option" style="switch" text="kb_sixkey" tooltip="kb_sixkey_tip" resourcetext="true"/>
+          </VerticalLayout>
+        </HorizontalLayout>
       </TabLayout>
     </VerticalLayout>
   </NorvalisKeyboardDevice>

@@ -28,6 +28,8 @@ constexpr uint32_t kMsgEventCode = platform::kMsgApp + 0x0110;
 
 constexpr std::string_view kFnLayout = "Keyset_Fn_Layout";
 constexpr int kRepeatDelayStepMs = 250;
+// The system page's place in the page's function switch.
+constexpr int kSystemPageIndex = 3;
 
 bool IsMacroType(uint8_t type) {
     return type == kMacroKeyType || type == kMacroKeyTypeRepeat;
@@ -126,6 +128,7 @@ int CNorvalisKeyboardDevice::LoadCurrentProfile() {
     LoadDeviceFiles();
     m_system = m_profile.GetKeyboardSystem();
     m_fnEdit = m_profile.GetFnKeysetFlag();
+    m_customColours = m_profile.GetCustomColours(m_profile.GetCustomGroupIndex(), GetLightCount());
     return 1;
 }
 
@@ -390,6 +393,132 @@ int CNorvalisKeyboardDevice::WriteMacros(std::span<const uint8_t> numbers) {
     return 0;
 }
 
+// ---- Custom colours ----
+
+bool CNorvalisKeyboardDevice::InCustomMode() const {
+    const size_t index = GetLightParams().selectItem;
+    return index < m_modeValues.size() && m_modeValues[index] == kCustomPerKeyMode;
+}
+
+void CNorvalisKeyboardDevice::SelectCustomGroup(int group) {
+    if (group < 0 || group >= profiles::kMaxCustomColourGroups)
+        return;
+    const auto value = static_cast<uint8_t>(group);
+    profiles::LightModeRecord light = GetLightParams();
+    const bool changed = light.customGroup != value || m_state.customGroup != value ||
+                         m_profile.GetCustomGroupIndex() != group;
+    m_state.customGroup = value;
+    if (!changed)
+        return;
+    light.customGroup = value;
+    CNorvalisUSBDevice::SetLightParams(light);
+    m_profile.SetLightInfo(light);
+    m_profile.SetCustomGroupIndex(group);
+    SaveProfileData();
+}
+
+int CNorvalisKeyboardDevice::WriteColours(uint8_t group, bool scaleByAlpha) {
+    if (!Attached())
+        return transport::rc::kNoAnswer;
+    std::vector<LightColour> lights(m_customColours.size());
+    std::transform(m_customColours.begin(), m_customColours.end(), lights.begin(),
+                   [](const profiles::CustomColourRecord& c) {
+                       return LightColour{c.red, c.green, c.blue, c.alpha};
+                   });
+    const ColourTable table = BuildColourTable(lights, m_maps, m_tables.KeyCount(), scaleByAlpha);
+    const int written = WriteColourPage(CommandProtocol(), group, table);
+    if (written != transport::rc::kSuccess)
+        platform::TraceF("keyboard: the custom colours were not written (%d)", written);
+    return written;
+}
+
+int CNorvalisKeyboardDevice::WriteCustomColours() {
+    if (!InCustomMode())
+        return 0;
+    return WriteColours(GetLightParams().customGroup, false);
+}
+
+int CNorvalisKeyboardDevice::WriteCustomColoursScaled() {
+    const int group = m_profile.GetCustomGroupIndex();
+    m_customColours = m_profile.GetCustomColours(group, GetLightCount());
+    return WriteColours(static_cast<uint8_t>(group), true);
+}
+
+int CNorvalisKeyboardDevice::ReadCustomColours() {
+    if (!Attached())
+        return 0;
+    const uint8_t group = GetLightParams().customGroup;
+    const size_t bytes = std::min(m_tables.KeyCount(), kMaxKeyCount) * 3;
+    std::array<uint8_t, kTableBytes> buffer{};
+    const int read = ReadColourPage(CommandProtocol(), group, std::span(buffer).first(bytes));
+    if (read != transport::rc::kSuccess) {
+        // What the user painted stays, on screen and in the keyboard.
+        platform::TraceF("keyboard: the custom colours were not read (%d); they stay", read);
+        return 0;
+    }
+    m_customColours.resize(static_cast<size_t>(GetLightCount()));
+    for (size_t i = 0; i < m_customColours.size() && i < kKeyPositions; ++i) {
+        const size_t slot = m_maps.ledSlot[i];
+        if (slot > kMaxLedSlot || slot * 3 + 2 >= bytes)
+            continue;
+        m_customColours[i].red = buffer[slot * 3];
+        m_customColours[i].green = buffer[slot * 3 + 1];
+        m_customColours[i].blue = buffer[slot * 3 + 2];
+    }
+    m_profile.SetCustomColours(m_customColours, group);
+    m_customColours = m_profile.GetCustomColours(group, GetLightCount());
+    WriteCustomColours();
+    return 1;
+}
+
+void CNorvalisKeyboardDevice::StoreCustomColours() {
+    m_profile.SetCustomColours(m_customColours, GetLightParams().customGroup);
+    SaveProfileData();
+}
+
+void CNorvalisKeyboardDevice::PaintCustomKey(int position) {
+    if (!InCustomMode() || position < 0 || position >= GetLightCount())
+        return;
+    m_customColours.resize(static_cast<size_t>(GetLightCount()));
+    const profiles::LightModeRecord light = GetLightParams();
+    profiles::CustomColourRecord& colour = m_customColours[static_cast<size_t>(position)];
+    colour.red = light.red;
+    colour.green = light.green;
+    colour.blue = light.blue;
+    StoreCustomColours();
+    WriteCustomColours();
+}
+
+void CNorvalisKeyboardDevice::FillCustomColours(bool on) {
+    const profiles::LightModeRecord light = GetLightParams();
+    // The keyboard takes a full red as the end of its colour data.
+    const profiles::CustomColourRecord colour =
+        on ? profiles::CustomColourRecord{light.red == 0xFF ? uint8_t{0xFE} : light.red,
+                                          light.green, light.blue, 0}
+           : profiles::CustomColourRecord{};
+    m_customColours.resize(static_cast<size_t>(GetLightCount()));
+    const size_t lights =
+        std::min(m_customColours.size(), kNamedPositions);  // keys, not spare lights
+    for (size_t i = 0; i < lights; ++i) {
+        m_customColours[i].red = colour.red;
+        m_customColours[i].green = colour.green;
+        m_customColours[i].blue = colour.blue;
+    }
+    WriteCustomColours();
+    StoreCustomColours();
+}
+
+void CNorvalisKeyboardDevice::ReloadCustomGroup() {
+    const int group = m_profile.GetCustomGroupIndex();
+    m_customColours = m_profile.GetCustomColours(group, GetLightCount());
+    WriteCustomColours();
+}
+
+void CNorvalisKeyboardDevice::ApplyCustomGroup() {
+    ReloadCustomGroup();
+    SelectCustomGroup(m_profile.GetCustomGroupIndex());
+}
+
 // ---- Power status ----
 
 void CNorvalisKeyboardDevice::RefreshPowerStatus() {
@@ -595,6 +724,11 @@ bool CNorvalisKeyboardDevice::IsKeyAssignable(int position) const {
 
 void CNorvalisKeyboardDevice::SetFunctionPage(FunctionPage page) {
     CNorvalisUSBDevice::SetFunctionPage(page);
+    // The keyboard keeps one system page, whichever link it is reached by.
+    if (page == FunctionPage::System) {
+        if (auto* function = dynamic_cast<ui::CTabLayoutUI*>(Find("device_function_switch")))
+            function->SelectItem(kSystemPageIndex);
+    }
     ui::CControlUI* power = GetPowerItem();
     if (power != nullptr)
         power->SetVisible(page != FunctionPage::Macros && page != FunctionPage::System);
@@ -708,6 +842,7 @@ void CNorvalisKeyboardDevice::ClearRepeatTestBox() {
 void CNorvalisKeyboardDevice::UpdatePage() {
     BuildProfileLists();
     UpdateAllKeyCaptions();
+    SelectCustomGroup(GetLightParams().customGroup);
     SetWinLockOption(m_system.winLockFlag != 0);
     SetWinKeyOption(m_system.winKeyFlag != 0);
     SetSixKeyOption(m_system.sixKeyFlag != 0);

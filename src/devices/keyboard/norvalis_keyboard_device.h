@@ -128,6 +128,31 @@ public:
     void OnSettingsControl(std::string_view name, int number) override;
     void RefreshTexts() override;
 
+    // ---- Custom colours (the per-key light mode) ----
+    // Stores the group in the state, the light settings and the profile.
+    void SelectCustomGroup(int group);
+    // Reads the current group's colours from the keyboard into the lights and
+    // the profile, then writes them back. A failed read changes nothing.
+    int ReadCustomColours();
+    // Writes the lights' colours as the current group; only in the per-key
+    // mode (0 otherwise). Returns the protocol's code.
+    int WriteCustomColours();
+    // The profile's colours of its custom group, each scaled by its alpha, in
+    // any mode (after a profile is applied).
+    int WriteCustomColoursScaled();
+    // In the per-key mode: the light of `position` takes the current colour,
+    // which is stored, saved and written.
+    void PaintCustomKey(int position);
+    // Every light takes the current colour (on) or black (off).
+    void FillCustomColours(bool on);
+    // The lights take the profile's custom group and are written.
+    void ApplyCustomGroup();
+    void ReloadCustomGroup();
+    const std::vector<profiles::CustomColourRecord>& CustomColours() const {
+        return m_customColours;
+    }
+    bool InCustomMode() const;
+
     // ---- What the keyboard says ----
     void OnDeviceEventCode(uint16_t code);
     const StateBlock& State() const { return m_state; }
@@ -155,6 +180,8 @@ private:
     void ApplyRecordState(const RecordState& state);
     void PostToPage(uint16_t code);
     void StoreSystemFromPage();
+    int WriteColours(uint8_t group, bool scaleByAlpha);
+    void StoreCustomColours();
 
     profiles::CKeyboardProfiledata m_profile;
     StateBlock m_state;
@@ -172,6 +199,8 @@ private:
     std::vector<int32_t> m_modeValues;
     std::vector<std::string> m_areaNames;
     std::vector<std::string> m_userLightNames;
+    // One colour per light (red, green, blue, alpha).
+    std::vector<profiles::CustomColourRecord> m_customColours;
 };
 
 // The keyboard's page class, as layouts name it.

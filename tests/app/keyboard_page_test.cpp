@@ -1,0 +1,122 @@
+// The keyboard's page in the program's own window, on the skin as shipped,
+// with a simulated keyboard plugged in: the user's clicks reach the keyboard.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/control_registry.h"
+#include "app/main_wnd.h"
+#include "catalog/device_catalog.h"
+#include "devices/keyboard/norvalis_keyboard_device.h"
+#include "platform/registered_messages.h"
+#include "routing/window_messages.h"
+#include "sim/simulated_device.h"
+#include "support/temp_env.h"
+#include "support/ui_harness.h"
+#include "transport/hid_enumerator.h"
+#include "ui/controls.h"
+#include "ui/menu.h"
+#include "ui/resource_manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using devices::keyboard::CNorvalisKeyboardDevice;
+
+// Command codes as the keyboard knows them, written out.
+constexpr uint8_t kBegin = 0x01, kEnd = 0x02, kWriteSettings = 0x06, kStatus = 0x1A;
+constexpr size_t kPollingRateByte = 22;
+
+class KeyboardPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("QUILLON_PROGRAM_DIR", fs::path(QUILLON_DEFAULTDATA_DIR).parent_path().c_str(),
+                 1);
+        ui::HeadlessWindowHost::SetScreenRect({0, 0, 1920, 1080});
+        ui::CPaintManagerUI::SetResourcePath(std::string(QUILLON_SKIN_DIR) + "/");
+        ASSERT_TRUE(ui::CResourceManager::GetInstance()->LoadResource("res.xml"));
+        ASSERT_TRUE(routing::RegisterActivationMessage());
+        ASSERT_TRUE(routing::RegisterGuidMessages());
+        ui::CMenuWnd::RegisterControls();
+        transport::HidRoots roots;
+        roots.hidraw = false;  // the machine's own devices stay out of the test
+        roots.virtualFolder = folder;
+        fs::create_directories(folder);
+        transport::SetHidRoots(roots);
+        env.desktop = &desktop;
+        env.discoveryThread = false;
+    }
+    void TearDown() override {
+        wnd.reset();
+        transport::SetHidRoots({});
+        ui::CResourceManager::GetInstance()->Release();
+        ::unsetenv("QUILLON_PROGRAM_DIR");
+    }
+
+    void Start() {
+        wnd = std::make_unique<app::CMainWnd>(env);
+        ASSERT_TRUE(wnd->Create(nullptr, "Quillon", 0x96CA0000u, 0, 0, 0, 800, 572))
+            << wnd->GetBuildError();
+        ui.Advance(0);
+        ASSERT_TRUE(wnd->DeviceManager().RunDiscoveryPass());
+        ui.Advance(0);
+    }
+    bool Click(std::string_view name) {
+        testsupport::UiDriver driver(*wnd);
+        const bool clicked = driver.Click(name);
+        EXPECT_TRUE(clicked) << name << ": " << driver.LastError();
+        return clicked;
+    }
+    // The commands the keyboard got, without the status polls that go on beside.
+    std::vector<uint8_t> Sequence() {
+        std::vector<uint8_t> codes;
+        for (const sim::LoggedFrame& f : keyboard->Core().ReceivedFrames()) {
+            if (f.Command() != kStatus)
+                codes.push_back(f.Command());
+        }
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        return codes;
+    }
+
+    testsupport::TempEnv tempEnv;
+    fs::path folder = tempEnv.Root() / "vhid";
+    testsupport::UiHarness ui;
+    app::HeadlessDesktop desktop;
+    app::MainWndEnvironment env;
+    std::unique_ptr<app::CMainWnd> wnd;
+    std::unique_ptr<sim::SimulatedDevice> keyboard;
+};
+
+TEST_F(KeyboardPageTest, ASystemSettingClickedReachesTheKeyboard) {
+    auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
+    ASSERT_TRUE(served) << served.error().message;
+    keyboard = std::move(*served);
+    Start();
+    auto* device = dynamic_cast<CNorvalisKeyboardDevice*>(
+        wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Keyboard));
+    ASSERT_NE(device, nullptr) << "the skin's keyboard page is the keyboard's class";
+    ASSERT_EQ(wnd->DeviceManager().CurrentDevice(), device);
+    // The selector item reads the keyboard shortly after it came.
+    ui.Advance(2000);
+    ASSERT_TRUE(device->CommandProtocol().IsOpen());
+    ASSERT_EQ(device->Tables().KeyCount(), keyboard->Model().KeyCount());
+
+    ASSERT_TRUE(Click("system_Op_tab"));
+    EXPECT_EQ(device->GetFunctionPage(), devices::FunctionPage::System);
+    keyboard->Core().ClearLog();
+    ASSERT_TRUE(Click("polling_rate_option_1"));
+    EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kBegin, kWriteSettings, kEnd}));
+    EXPECT_EQ(keyboard->Core().ReadRegion(sim::Region::Settings, kPollingRateByte, 1)[0], 1);
+    EXPECT_EQ(device->GetSystemStages().pollingRate, 1);
+
+    // The key page shows the Fn switch; the lighting page hides it again.
+    ASSERT_TRUE(Click("key_Op_tab"));
+    EXPECT_TRUE(wnd->FindControl("Keyset_Fn_Layout")->IsVisible());
+    ASSERT_TRUE(Click("deng_Op_tab"));
+    EXPECT_FALSE(wnd->FindControl("Keyset_Fn_Layout")->IsVisible());
+    device->StopLightThread();
+}
+
+}  // namespace

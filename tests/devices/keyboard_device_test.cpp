@@ -1,0 +1,547 @@
+// The keyboard's page on the skin's own layout, against a simulated keyboard:
+// what the page shows, what a change on it sends, and what a failure leaves.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "controls/device_picture.h"
+#include "controls/picture_controls.h"
+#include "devices/keyboard/norvalis_keyboard_device.h"
+#include "platform/paths.h"
+#include "profiles/json_file.h"
+#include "profiles/profile_paths.h"
+#include "sim/simulated_device.h"
+#include "support/temp_env.h"
+#include "support/ui_harness.h"
+#include "ui/builder.h"
+#include "ui/controls.h"
+#include "ui/resource_manager.h"
+
+namespace devices::keyboard {
+namespace {
+
+namespace fs = std::filesystem;
+using sim::Fault;
+using sim::Region;
+
+// Command codes as the keyboard knows them, written out.
+constexpr uint8_t kBegin = 0x01, kEnd = 0x02, kInfo = 0x03, kReadSettings = 0x05,
+                  kWriteSettings = 0x06, kReadMatrix = 0x07, kWriteKeys = 0x09, kReadPage = 0x0A,
+                  kWritePage = 0x0B, kWriteMacros = 0x15, kReadLeds = 0x1B, kWriteFnKeys = 0x27;
+
+// Positions on the picture (the keyboard's position table).
+constexpr int kEsc = 0, kF1 = 1, kTab = 42, kA = 64, kFn = 110;
+
+class PageTags : public ui::IDialogBuilderCallback {
+public:
+    std::unique_ptr<ui::CControlUI> CreateControl(std::string_view tag) override {
+        if (auto c = ui::CreateByTag(KeyboardControlClasses(), tag))
+            return c;
+        return ui::CreateByTag(controls::PictureControlClasses(), tag);
+    }
+};
+
+class KeyboardDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("QUILLON_PROGRAM_DIR", QUILLON_TEST_PROGRAM_DIR, 1);
+        ui::CPaintManagerUI::SetResourcePath(std::string(QUILLON_SKIN_DIR) + "/");
+        ui::CResourceManager* resources = ui::CResourceManager::GetInstance();
+        ASSERT_TRUE(resources->LoadResource("res.xml"));
+        ASSERT_TRUE(resources->LoadLanguage("lan_en.xml"));
+
+        std::string error;
+        window = harness.CreateWindow(
+            R"(<Window size="1000,640"><VerticalLayout name="holder"/></Window>)", &error,
+            {1000, 640});
+        ASSERT_NE(window, nullptr) << error;
+        ui::CPaintManagerUI& pm = window->GetPaintManager();
+        ui::CDialogBuilder builder;
+        auto built = builder.Create("XML_DEVICE_KEYBOARD", &tags, &pm);
+        ASSERT_TRUE(built) << built.error().message;
+        device = dynamic_cast<CNorvalisKeyboardDevice*>(built->get());
+        ASSERT_NE(device, nullptr);
+        // As the device manager does it: configured, then placed.
+        device->SetManager(&pm, nullptr, false);
+        DevicePageSetup setup =
+            DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Keyboard));
+        for (const catalog::DeviceIdentity& id : catalog::kSupportedDevices) {
+            if (id.type == catalog::DeviceType::KeyboardCable &&
+                id.role == catalog::InterfaceRole::Command)
+                static_cast<catalog::DeviceIdentity&>(setup.identity) = id;
+        }
+        device->SetCurrentProfileName("2026_12_13_10_00_00_000");
+        device->Configure(setup);
+        auto* holder = dynamic_cast<ui::CContainerUI*>(window->FindControl("holder"));
+        ASSERT_NE(holder, nullptr);
+        holder->Add(std::move(*built));
+        pm.LayoutIfNeeded();
+
+        fs::create_directories(folder);
+        auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
+        ASSERT_TRUE(served) << served.error().message;
+        keyboard = std::move(*served);
+    }
+    void TearDown() override {
+        window.reset();
+        ui::CResourceManager::GetInstance()->Release();
+        ::unsetenv("QUILLON_PROGRAM_DIR");
+    }
+
+    void Connect() {
+        ASSERT_TRUE(device->CommandProtocol().Connect(transport::ConnectionMode::Cable,
+                                                      keyboard->CommandPath()));
+    }
+    // Connected and read, as the selector item does when the keyboard comes.
+    void ConnectAndSync() {
+        Connect();
+        device->SyncFromDevice();
+        device->StopLightThread();
+        keyboard->Core().ClearLog();
+    }
+    std::vector<uint8_t> Sequence() {
+        std::vector<uint8_t> codes;
+        for (const sim::LoggedFrame& f : keyboard->Core().ReceivedFrames())
+            codes.push_back(f.Command());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        return codes;
+    }
+    std::vector<uint8_t> Record(size_t slot = 0) {
+        return keyboard->Core().ReadRegion(Region::Settings, slot * kRecordStride, kRecordSize);
+    }
+    ui::COptionUI* Option(std::string_view name) {
+        return dynamic_cast<ui::COptionUI*>(window->FindControl(name));
+    }
+    std::string Text(std::string_view id) {
+        return ui::CResourceManager::GetInstance()->GetText(id);
+    }
+    fs::path ProfilePath() {
+        return *profiles::ProfileFilePath("keyboard", device->GetCurrentProfileName());
+    }
+    Json::Value SavedProfile() { return profiles::CJsonFile().Read(ProfilePath()); }
+    // Which option of a numbered group is selected (-1: none, -2: several).
+    int Chosen(std::string_view prefix) {
+        int chosen = -1;
+        for (int i = 0; i < 4; ++i) {
+            ui::COptionUI* o = Option(std::string(prefix) + std::to_string(i));
+            if (o == nullptr)
+                return -3;
+            if (o->IsSelected())
+                chosen = chosen == -1 ? i : -2;
+        }
+        return chosen;
+    }
+
+    testsupport::TempEnv env;
+    testsupport::UiHarness harness;
+    std::unique_ptr<testsupport::TestWindow> window;
+    PageTags tags;
+    CNorvalisKeyboardDevice* device = nullptr;
+    fs::path folder = env.Root() / "vhid";
+    std::unique_ptr<sim::SimulatedDevice> keyboard;
+};
+
+TEST_F(KeyboardDeviceTest, ThePageIsBuiltWithEveryKeyAndTheSystemPage) {
+    // Built although no profile was chosen yet when the page was configured.
+    int keys = 0;
+    for (int p = 0; p < device->GetKeyCount(); ++p)
+        keys += device->GetKeyButton(p) != nullptr ? 1 : 0;
+    EXPECT_EQ(keys, 125);
+    EXPECT_EQ(device->GetKeyButton(104), nullptr);
+    for (const char* name :
+         {"polling_rate_option_3", "repeat_delay_check_0", "repeat_delay_time_label1",
+          "repeat_rate_slider", "repeat_input_richedit", "winlockflag_option", "wflag_option",
+          "6flag_option", "voice_sensitivity", "voice_sensitivity_value", "keyset_fn",
+          "Keyset_Fn_Layout", "DeviceProfileItem", "LightControlItem", "MacroControlItem",
+          "KeySetControlItem", "deng_Op_tab", "system_Op_tab"})
+        EXPECT_NE(window->FindControl(name), nullptr) << name;
+}
+
+TEST_F(KeyboardDeviceTest, CaptionsNameWhatAKeyDoesInTheUsersLanguage) {
+    ASSERT_EQ(Text("com_key_nothing"), "None") << "the English texts are loaded";
+    struct Case {
+        profiles::KeyCode code;
+        bool fnLayer;
+        std::string expected;
+    };
+    auto code = [](uint8_t type, uint8_t p1, uint8_t p2) {
+        profiles::KeyCode c;
+        c.type = type;
+        c.param1 = p1;
+        c.param2 = p2;
+        return c;
+    };
+    const std::vector<Case> cases = {
+        {code(0x20, 0x00, 0x04), false, Text("keyboard_key_A")},
+        {code(0x20, 0x02, 0x04), false, Text("keyboard_key_LShift") + "+" + Text("keyboard_key_A")},
+        {code(0x20, 0x00, 0x00), false, Text("com_key_nothing")},
+        {code(0x20, 0x00, 0x00), true, Text("close_text")},
+        // Codes of type 0 are keyboard keys too.
+        {code(0x00, 0x00, 0x04), false, Text("keyboard_key_A")},
+        {code(0x00, 0x02, 0x04), false, Text("keyboard_key_LShift") + "+" + Text("keyboard_key_A")},
+        // A macro past the list has no name.
+        {code(0x70, 5, 0), false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(device->CaptionOf(c.code, c.fnLayer), c.expected)
+            << int(c.code.type) << "," << int(c.code.param1) << "," << int(c.code.param2);
+    }
+}
+
+TEST_F(KeyboardDeviceTest, OptionGroupsTakeOnlyTheirValues) {
+    struct Case {
+        int value;
+        int option;
+        const char* shown;
+    };
+    for (const Case& c :
+         {Case{5, 0, "250ms"}, Case{3, 3, "1000ms"}, Case{-1, 0, "250ms"}, Case{1, 1, "500ms"}}) {
+        device->SetRepeatDelayOption(c.value);
+        EXPECT_EQ(Chosen("repeat_delay_check_"), c.option) << c.value;
+        EXPECT_EQ(window->FindControl("repeat_delay_time_label1")->GetText(),
+                  Text("Repeat_Delay_Time") + c.shown);
+        device->SetPollingRateOption(c.value);
+        EXPECT_EQ(Chosen("polling_rate_option_"), c.option) << c.value;
+    }
+}
+
+TEST_F(KeyboardDeviceTest, SyncShowsTheKeyboardsSettingsAndKeepsThemInTheProfile) {
+    // The keyboard's own record: Win lock and six-key on, Win key off.
+    std::vector<uint8_t> record = Record();
+    record[record_offset::kWinLock] = 1;
+    record[record_offset::kSixKey] = 1;
+    record[record_offset::kWinKey] = 0;
+    keyboard->Core().WriteRegion(Region::Settings, 0, record);
+    Connect();
+    device->SyncFromDevice();
+    device->StopLightThread();
+
+    EXPECT_TRUE(Option("winlockflag_option")->IsSelected());
+    EXPECT_TRUE(Option("6flag_option")->IsSelected());
+    EXPECT_FALSE(Option("wflag_option")->IsSelected());
+    // The rest comes from the profile (the defaults for a new one).
+    EXPECT_EQ(Chosen("polling_rate_option_"), 3);
+    EXPECT_EQ(Chosen("repeat_delay_check_"), 1);
+    EXPECT_EQ(device->GetKeyList().size(), 170u);
+    const Json::Value saved = SavedProfile();
+    ASSERT_TRUE(saved.isObject()) << ProfilePath();
+    EXPECT_EQ(device->Profile().GetKeyboardSystem().winLockFlag, 1);
+    EXPECT_EQ(device->Tables().KeyCount(), keyboard->Model().KeyCount());
+    const size_t esc = device->Maps().deviceKey[kEsc];
+    ASSERT_LT(esc, device->Tables().KeyCount());
+    EXPECT_EQ((std::vector<uint8_t>(device->Tables().keyMatrix.begin() + esc * 3,
+                                    device->Tables().keyMatrix.begin() + esc * 3 + 3)),
+              (std::vector<uint8_t>{0x20, 0x00, 0x29}))
+        << "Esc's position is tied to the keyboard's Esc";
+}
+
+TEST_F(KeyboardDeviceTest, ASystemChangeReachesTheKeyboardInOneTransfer) {
+    ConnectAndSync();
+    const std::vector<uint8_t> before = Record();
+    Option("polling_rate_option_1")->Selected(true, false);
+    device->OnSettingsControl("polling_rate_option_1", 1);
+    EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kBegin, kWriteSettings, kEnd}));
+    const std::vector<uint8_t> after = Record();
+    EXPECT_EQ(after[record_offset::kPollingRate], 1);
+    for (size_t i : {size_t{9}, size_t{10}, size_t{23}, size_t{30}})
+        EXPECT_EQ(after[i], before[i]) << "byte " << i << " is carried";
+    EXPECT_EQ(after[record_offset::kZero], 0);
+    EXPECT_EQ(device->Profile().GetKeyboardSystem().pollingRate, 1);
+
+    // The repeat values live in the profile only.
+    keyboard->Core().ClearLog();
+    device->OnSettingsControl("repeat_delay_check_2", 2);
+    EXPECT_EQ(device->GetSystemStages().repeatDelay, 2);
+    EXPECT_EQ(Record()[record_offset::kPollingRate], 1);
+    EXPECT_EQ(SavedProfile()["Device"][0]["SystemStages"]["RepeatDelay"].asInt(), 2)
+        << SavedProfile().toStyledString().substr(0, 300);
+
+    // A number outside the group changes nothing and sends nothing.
+    keyboard->Core().ClearLog();
+    device->OnSettingsControl("polling_rate_option_9", 9);
+    EXPECT_TRUE(Sequence().empty());
+    EXPECT_EQ(device->GetSystemStages().pollingRate, 1);
+}
+
+TEST_F(KeyboardDeviceTest, AFailedReadKeepsTheStateAndTheProfile) {
+    ConnectAndSync();
+    profiles::KeyboardSystemRecord system = device->GetSystemStages();
+    system.winLockFlag = 1;
+    device->SetSystemStages(system);
+    device->SaveProfileData();
+    const auto savedBefore = SavedProfile();
+    const StateBlock stateBefore = device->State();
+
+    keyboard->Core().InjectFault({.fault = Fault::StatusError, .command = kReadSettings});
+    EXPECT_EQ(device->ReadState(), 0);
+    EXPECT_EQ(device->GetSystemStages().winLockFlag, 1);
+    EXPECT_EQ(device->State().mode, stateBefore.mode);
+    EXPECT_EQ(SavedProfile(), savedBefore);
+
+    // With the link closed, too.
+    device->CommandProtocol().Disconnect();
+    EXPECT_EQ(device->ReadState(), 0);
+    EXPECT_EQ(SavedProfile(), savedBefore);
+}
+
+TEST_F(KeyboardDeviceTest, WritesReportWhatHappened) {
+    ConnectAndSync();
+    keyboard->Core().InjectFault({.fault = Fault::StatusError, .command = kWriteSettings});
+    EXPECT_EQ(device->WriteProfileSettings(SettingsWrite{}), 0);
+    keyboard->Core().ClearFaults();
+    EXPECT_EQ(device->WriteProfileSettings(SettingsWrite{}), 1);
+
+    keyboard->Core().InjectFault({.fault = Fault::StatusError, .command = kWriteFnKeys});
+    EXPECT_EQ(device->WriteKeyLayer(0), 0);
+    keyboard->Core().ClearFaults();
+    EXPECT_EQ(device->WriteKeyLayer(0), 1);
+
+    device->CommandProtocol().Disconnect();
+    EXPECT_EQ(device->WriteProfileSettings(SettingsWrite{}), 0);
+    EXPECT_EQ(device->WriteKeyLayer(0), 0);
+}
+
+TEST_F(KeyboardDeviceTest, KeysAreSentByDeviceIndexOnBothLayers) {
+    ConnectAndSync();
+    std::vector<profiles::KeyAssignEntry> keys = device->GetKeyList();
+    // F1 sends A; Tab's Fn layer sends Esc.
+    keys[kF1].normal.type = 0x20;
+    keys[kF1].normal.param1 = 0;
+    keys[kF1].normal.param2 = 0x04;
+    keys[kTab].fn = keys[kEsc].defaultCode;
+    device->SetKeyList(keys);
+    ASSERT_EQ(device->WriteKeyLayer(0), 1);
+    EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kInfo, kBegin, kWriteKeys, kWriteFnKeys, kEnd}));
+    const size_t f1 = device->Maps().deviceKey[kF1];
+    const size_t tab = device->Maps().deviceKey[kTab];
+    const size_t a = device->Maps().deviceKey[kA];
+    ASSERT_NE(f1, kNoIndex);
+    const std::vector<uint8_t> normal = keyboard->Core().ReadRegion(Region::KeyTable, 0, 512);
+    const std::vector<uint8_t> fn = keyboard->Core().ReadRegion(Region::KeyTable2, 0, 512);
+    EXPECT_EQ((std::vector<uint8_t>(normal.begin() + f1 * 3, normal.begin() + f1 * 3 + 3)),
+              (std::vector<uint8_t>{0x20, 0x00, 0x04}));
+    EXPECT_EQ((std::vector<uint8_t>(normal.begin() + a * 3, normal.begin() + a * 3 + 3)),
+              (std::vector<uint8_t>{0x20, 0x00, 0x04}))
+        << "an unchanged key sends its own code";
+    EXPECT_EQ((std::vector<uint8_t>(fn.begin() + tab * 3, fn.begin() + tab * 3 + 3)),
+              (std::vector<uint8_t>{0x20, 0x00, 0x29}));
+    EXPECT_EQ((std::vector<uint8_t>(fn.begin() + a * 3, fn.begin() + a * 3 + 3)),
+              (std::vector<uint8_t>{0x00, 0x00, 0x00}))
+        << "an Fn code equal to the default goes as nothing";
+}
+
+// Macros of the given event counts in "macro.config"; keys use them by number.
+void WriteMacros(const fs::path& folder, const std::vector<size_t>& events) {
+    fs::create_directories(folder);
+    Json::Value index;
+    for (size_t m = 0; m < events.size(); ++m) {
+        Json::Value info;
+        info["MacroName"] = "macro " + std::to_string(m);
+        info["Guid"] = "00000000-0000-0000-0000-00000000000" + std::to_string(m);
+        index["MacroInfo"].append(info);
+        Json::Value doc;
+        for (size_t e = 0; e < events[m]; ++e) {
+            Json::Value ev;
+            ev["Action"] = e % 2 == 0 ? "down" : "up";
+            ev["Button"] = 4;
+            ev["Delay"] = "50";
+            ev["Type"] = 10;
+            doc["Events"].append(ev);
+        }
+        ASSERT_TRUE(profiles::CJsonFile().Write(folder / (info["Guid"].asString() + ".mac"), doc));
+    }
+    ASSERT_TRUE(profiles::CJsonFile().Write(folder / "macro.config", index));
+}
+
+TEST_F(KeyboardDeviceTest, AProfileAppliedSendsSettingsMacrosAndKeysInOrder) {
+    ConnectAndSync();
+    WriteMacros(device->UserFolder(), {3, 5});
+    std::vector<profiles::KeyAssignEntry> keys = device->GetKeyList();
+    // Position order decides the image order: F1 uses macro 1, Tab macro 0.
+    keys[kF1].normal.type = kMacroKeyType;
+    keys[kF1].normal.param1 = 1;
+    keys[kTab].normal.type = kMacroKeyType;
+    keys[kTab].normal.param1 = 0;
+    device->SetKeyList(keys);
+    device->SaveProfileData();
+    keyboard->Core().ClearLog();
+
+    // The order the window drives when a profile is selected.
+    ASSERT_EQ(device->LoadCurrentProfile(), 1);
+    device->ApplyKeyLayer();
+    device->UpdatePage();
+    ASSERT_EQ(device->WriteProfileSettings(SettingsWrite{}), 1);
+    const std::vector<uint8_t> macros = device->GetMacroList();
+    EXPECT_EQ(macros, (std::vector<uint8_t>{1, 0}));
+    ASSERT_EQ(device->WriteMacros(macros), 0);
+    ASSERT_EQ(device->WriteKeyLayer(0), 1);
+    EXPECT_EQ(Sequence(),
+              (std::vector<uint8_t>{kBegin, kWriteSettings, kEnd, kInfo, kBegin, kWriteMacros, kEnd,
+                                    kInfo, kBegin, kWriteKeys, kWriteFnKeys, kEnd}));
+    // The image: macro 1 (5 events) first, then macro 0 (3 events).
+    const std::vector<uint8_t> image = keyboard->Core().ReadRegion(Region::Macro, 0, 48);
+    EXPECT_EQ((std::vector<uint8_t>(image.begin(), image.begin() + 6)),
+              (std::vector<uint8_t>{0xAA, 0x55, 16 + 4 + 24 + 16, 0, 2, 0}));
+    EXPECT_EQ((std::vector<uint8_t>(image.begin() + 16, image.begin() + 20)),
+              (std::vector<uint8_t>{20, 0, 44, 0}));
+    EXPECT_EQ(image[20], 5);
+    EXPECT_EQ(image[44], 3);
+    const std::vector<uint8_t> normal = keyboard->Core().ReadRegion(Region::KeyTable, 0, 512);
+    const size_t f1 = device->Maps().deviceKey[kF1];
+    const size_t tab = device->Maps().deviceKey[kTab];
+    EXPECT_EQ(normal[f1 * 3], kMacroKeyType);
+    EXPECT_EQ(normal[f1 * 3 + 1], 0) << "macro 1 is the image's first";
+    EXPECT_EQ(normal[tab * 3 + 1], 1);
+    for (const sim::Violation& v : keyboard->Core().Violations())
+        ADD_FAILURE() << sim::BreachName(v.breach) << " command " << int(v.command);
+}
+
+TEST_F(KeyboardDeviceTest, MacrosTooLongForTheKeyboardAreNotSent) {
+    ConnectAndSync();
+    // 128 bytes of room; two macros of 3 and 30 events need more.
+    std::vector<uint8_t> info = keyboard->Core().ReadRegion(Region::Info, 0, 34);
+    info[info_byte::kMacroCapacity] = 1;
+    keyboard->Core().WriteRegion(Region::Info, 0, info);
+    WriteMacros(device->UserFolder(), {3, 30});
+    const std::vector<uint8_t> numbers = {0, 1};
+    const int total = 16 + 2 * 2 + (4 + 3 * 4) + (4 + 30 * 4);
+    EXPECT_EQ(device->WriteMacros(numbers), (total - 128) / 4 + 1);
+    EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kInfo}));
+    // No macro used: nothing at all.
+    keyboard->Core().ClearLog();
+    EXPECT_EQ(device->WriteMacros({}), 0);
+    EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kInfo}));
+}
+
+TEST_F(KeyboardDeviceTest, FnLayerLocksTheReservedKeysOnTheKeyPage) {
+    ConnectAndSync();
+    device->SetFunctionPage(FunctionPage::Keys);
+    EXPECT_TRUE(window->FindControl("Keyset_Fn_Layout")->IsVisible());
+    EXPECT_FALSE(device->GetKeyButton(kFn)->IsEnabled());
+    EXPECT_TRUE(device->GetKeyButton(kEsc)->IsEnabled());
+
+    Option("keyset_fn")->Selected(true, false);
+    device->OnSettingsControl("keyset_fn", -1);
+    EXPECT_TRUE(device->IsFnEditing());
+    EXPECT_TRUE(device->Profile().GetFnKeysetFlag());
+    for (int p : {kEsc, kF1, kTab, kFn})
+        EXPECT_FALSE(device->GetKeyButton(p)->IsEnabled()) << p;
+    EXPECT_TRUE(device->GetKeyButton(kA)->IsEnabled());
+
+    device->SetFunctionPage(FunctionPage::Lighting);
+    EXPECT_FALSE(window->FindControl("Keyset_Fn_Layout")->IsVisible());
+    for (int p : {kEsc, kTab, kFn, kA})
+        EXPECT_TRUE(device->GetKeyButton(p)->IsEnabled()) << p;
+
+    // The system page is the keyboard's own on either link.
+    device->SetFunctionPage(FunctionPage::System);
+    auto* function = dynamic_cast<ui::CTabLayoutUI*>(window->FindControl("device_function_switch"));
+    ASSERT_NE(function, nullptr);
+    EXPECT_EQ(function->GetCurSel(), 3);
+}
+
+TEST_F(KeyboardDeviceTest, SelectingKeysFollowsTheirEdits) {
+    ConnectAndSync();
+    std::vector<profiles::KeyAssignEntry> keys = device->GetKeyList();
+    keys[kTab].normal.param2 = 0x04;  // Tab sends A now
+    device->SetKeyList(keys);
+    auto selected = [&](int p) { return device->GetKeyButton(p)->HasEditedMark(); };
+
+    device->SelectKey(kEsc);
+    EXPECT_TRUE(selected(kEsc));
+    device->SelectKey(kEsc);  // again, unchanged: the selection goes
+    EXPECT_FALSE(selected(kEsc));
+    device->SelectKey(kTab);
+    device->SelectKey(kA);  // a changed key stays marked when another is chosen
+    EXPECT_TRUE(selected(kTab));
+    EXPECT_TRUE(selected(kA));
+    device->SelectKey(500);  // past the list: nothing changes
+    EXPECT_TRUE(selected(kA));
+}
+
+TEST_F(KeyboardDeviceTest, FullRedIsStoredAsTheKeyboardTakesIt) {
+    profiles::LightModeRecord light = device->GetLightParams();
+    light.red = 0xFF;
+    device->SetLightParams(light);
+    EXPECT_EQ(device->GetLightParams().red, 0xFE);
+    EXPECT_EQ(device->Profile().GetLightInfo().red, 0xFE);
+}
+
+TEST_F(KeyboardDeviceTest, CustomColoursSurviveAFailedReadAndGoWhereTheLedsAre) {
+    ConnectAndSync();
+    profiles::LightModeRecord light = device->GetLightParams();
+    light.selectItem = kCustomPerKeyMode;  // the per-key mode (values equal indices)
+    light.red = 0x10;
+    light.green = 0x20;
+    light.blue = 0x30;
+    device->SetLightParams(light);
+    ASSERT_TRUE(device->InCustomMode());
+    keyboard->Core().ClearLog();
+
+    device->PaintCustomKey(kEsc);
+    EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kWritePage}));
+    const size_t slot = device->Maps().ledSlot[kEsc];
+    ASSERT_NE(slot, kNoIndex);
+    const uint8_t group = device->GetLightParams().customGroup;
+    const std::vector<uint8_t> page =
+        keyboard->Core().ReadRegion(Region::Paged, group * kColourPageSize + slot * 3, 3);
+    EXPECT_EQ(page, (std::vector<uint8_t>{0x10, 0x20, 0x30}));
+
+    // A failed read leaves the painted colours alone and writes nothing back.
+    keyboard->Core().ClearLog();
+    keyboard->Core().InjectFault({.fault = Fault::StatusError, .command = kReadPage});
+    EXPECT_EQ(device->ReadCustomColours(), 0);
+    EXPECT_EQ(device->CustomColours()[kEsc].red, 0x10);
+    EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kReadPage}));
+
+    // Outside the per-key mode nothing is painted or written.
+    light.selectItem = 0;
+    device->SetLightParams(light);
+    keyboard->Core().ClearLog();
+    device->PaintCustomKey(kF1);
+    EXPECT_EQ(device->WriteCustomColours(), 0);
+    EXPECT_TRUE(Sequence().empty());
+}
+
+TEST_F(KeyboardDeviceTest, FillingColoursStaysWithinTheLights) {
+    ConnectAndSync();
+    profiles::LightModeRecord light = device->GetLightParams();
+    light.selectItem = kCustomPerKeyMode;
+    light.red = 0xFF;
+    light.green = 1;
+    light.blue = 2;
+    device->SetLightParams(light);
+    const std::vector<profiles::CustomColourRecord> before = device->CustomColours();
+    device->FillCustomColours(true);
+    ASSERT_EQ(device->CustomColours().size(), static_cast<size_t>(device->GetLightCount()));
+    EXPECT_EQ(device->CustomColours()[kEsc].red, 0xFE);
+    EXPECT_EQ(device->CustomColours()[125].green, 1);
+    if (before.size() > 126) {
+        EXPECT_EQ(device->CustomColours()[126], before[126]) << "only the keys take the colour";
+    }
+    device->FillCustomColours(false);
+    EXPECT_EQ(device->CustomColours()[kEsc].red, 0);
+}
+
+TEST_F(KeyboardDeviceTest, TheKeyboardGoingAwayMidWriteLeavesNoHalfWrittenProfile) {
+    ConnectAndSync();
+    device->OnSettingsControl("repeat_delay_check_3", 3);
+    const Json::Value before = SavedProfile();
+    keyboard->Core().InjectFault({.fault = Fault::Unplug, .command = kWriteSettings});
+    Option("winlockflag_option")->Selected(true, false);
+    device->OnSettingsControl("winlockflag_option", -1);
+    // The profile holds the change whole; the keyboard gets it when it is back.
+    const Json::Value after = SavedProfile();
+    ASSERT_TRUE(after.isObject());
+    EXPECT_EQ(after["Device"][0]["SystemStages"]["RepeatDelay"],
+              before["Device"][0]["SystemStages"]["RepeatDelay"]);
+    EXPECT_EQ(device->Profile().GetKeyboardSystem().winLockFlag, 1);
+    EXPECT_EQ(device->WriteProfileSettings(SettingsWrite{}), 0);
+}
+
+}  // namespace
+}  // namespace devices::keyboard
