@@ -353,9 +353,9 @@ TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
         <Option name="macro_Op_tab" group="keyboard_page_tab" style="kb_tab" text="page_tab_macros" resourcetext="true"/>
         <Option name="system_Op_tab" group="keyboard_page_tab" style="kb_tab" text="page_tab_system" resourcetext="true"/>
         <Control/>
-        <HorizontalLayout name="Keyset_Fn_Layout" width="240" visible="false">
+        <HorizontalLayout name="Keyset_Fn_Layout" width="200" visible="false">
           <Control/>
-          <Option name="keyset_fn" style="switch" width="220" text="keyset_fn_text" tooltip="keyset_fn_tip" resourcetext="true"/>
+          <Option name="keyset_fn" style="switch" width="190" text="keyset_fn_text" tooltip="keyset_fn_tip" resourcetext="true"/>
         </HorizontalLayout>
         <VerticalLayout name="DeviceProfileItem" width="0"/>
       </HorizontalLayout>
@@ -375,38 +375,44 @@ TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
         </VerticalLayout>
         <Control/>
         <HorizontalLayout name="keyboard_system_page" childpadding="12">
-          <VerticalLayout style="kb_card" width="276">
+          <VerticalLayout style="kb_card" width="296">
             <Label style="kb_heading" text="kb_sys_polling" resourcetext="true"/>
             <HorizontalLayout height="32" childpadding="4">
-              <Option name="polling_rate_option_0" group="keyboard_polling_rate" style="radio" width="58" text="kb_polling_0" resourcetext="true"/>
-              <Option name="polling_rate_option_1" group="keyboard_polling_rate" style="radio" width="58" text="kb_polling_1" resourcetext="true"/>
-              <Option name="polling_rate_option_2" group="keyboard_polling_rate" style="radio" width="58" text="kb_polling_2" resourcetext="true"/>
-              <Option name="polling_rate_option_3" group="keyboard_polling_rate" style="radio" width="66" text="kb_polling_3" resourcetext="true"/>
+              <Option name="polling_rate_option_0" group="keyboard_polling_rate" style="radio" width="62" text="kb_polling_0" resourcetext="true"/>
+              <Option name="polling_rate_option_1" group="keyboard_polling_rate" style="radio" width="62" text="kb_polling_1" resourcetext="true"/>
+              <Option name="polling_rate_option_2" group="keyboard_polling_rate" style="radio" width="62" text="kb_polling_2" resourcetext="true"/>
+              <Option name="polling_rate_option_3" group="keyboard_polling_rate" style="radio" width="68" text="kb_polling_3" resourcetext="true"/>
             </HorizontalLayout>
             <Label style="kb_heading" text="kb_sys_sound" resourcetext="true" tooltip="kb_sys_sound_tip"/>
             <HorizontalLayout height="24" childpadding="10">
               <Slider name="voice_sensitivity" style="slider" min="1" max="100" value="20" padding="0,2,0,0"/>
-              <Label name="voice_sensitivity_value" width="32" text="20" align="right"/>
+              <Label name="voice_sensitivity_value" width="36" text="20" align="right"/>
             </HorizontalLayout>
           </VerticalLayout>
           <VerticalLayout style="kb_card">
-            <Label style="kb_heading" text="kb_sys_repeat" resourcetext="true"/>
+            <HorizontalLayout height="22">
+              <Label style="kb_heading" text="kb_sys_repeat" resourcetext="true"/>
+              <Label name="repeat_delay_time_label1" width="200" font="7" textcolor="#FF9AA3B2" align="right"/>
+            </HorizontalLayout>
             <HorizontalLayout height="32" childpadding="4">
-              <Label name="repeat_delay_time_label1" width="150" font="7" textcolor="#FF9AA3B2"/>
-              <Option name="repeat_delay_check_0" group="keyboard_repeat_delay" style="radio" width="50" text="kb_delay_0" resourcetext="true"/>
-              <Option name="repeat_delay_check_1" group="keyboard_repeat_delay" style="radio" width="50" text="kb_delay_1" resourcetext="true"/>
-              <Option name="repeat_delay_check_2" group="keyboard_repeat_delay" style="radio" width="50" text="kb_delay_2" resourcetext="true"/>
-              <Option name="repeat_delay_check_3" group="keyboard_repeat_delay" style="radio" width="58" text="kb_delay_3" resourcetext="true"/>
+              <Label width="96" font="7" textcolor="#FF9AA3B2" text="kb_sys_delay" resourcetext="true"/>
+              <Option name="repeat_delay_check_0" group="keyboard_repeat_delay" style="radio" width="58" text="kb_delay_0" resourcetext="true"/>
+              <Option name="repeat_delay_check_1" group="keyboard_repeat_delay" style="radio" width="58" text="kb_delay_1" resourcetext="true"/>
+              <Option name="repeat_delay_check_2" group="keyboard_repeat_delay" style="radio" width="58" text="kb_delay_2" resourcetext="true"/>
+              <Option name="repeat_delay_check_3" group="keyboard_repeat_delay" style="radio" width="66" text="kb_delay_3" resourcetext="true"/>
             </HorizontalLayout>
-            <HorizontalLayout height="24" childpadding="10">
-              <Label width="150" font="7" textcolor="#FF9AA3B2" text="kb_sys_rate" resourcetext="true"/>
-              <Label width="28" font="2" textcolor="#FF6B7385" text="kb_rate_slow" resourcetext="true"/>
+            <HorizontalLayout height="24" childpadding="8">
+              <Label width="96" font="7" textcolor="#FF9AA3B2" text="kb_sys_rate" resourcetext="true"/>
+              <Label width="34" font="2" textcolor="#FF6B7385" text="kb_rate_slow" resourcetext="true"/>
               <Slider name="repeat_rate_slider" style="slider" min="0" max="10" value="2" padding="0,2,0,0"/>
-              <Label width="28" font="2" textcolor="#FF6B7385" text="kb_rate_fast" resourcetext="true"/>
+              <Label width="34" font="2" textcolor="#FF6B7385" text="kb_rate_fast" resourcetext="true" align="right"/>
             </HorizontalLayout>
-            <Edit name="repeat_input_richedit" style="edit" tooltip="Repeat_input_text" resourcetext="true"/>
+            <HorizontalLayout height="32" childpadding="4">
+              <Label width="96" font="7" textcolor="#FF9AA3B2" text="kb_repeat_try" resourcetext="true"/>
+              <Edit name="repeat_input_richedit" style="edit" tooltip="Repeat_input_text" resourcetext="true"/>
+            </HorizontalLayout>
           </VerticalLayout>
-          <VerticalLayout style="kb_card" width="272">
+          <VerticalLayout style="kb_card" width="244">
             <Label style="kb_heading" text="kb_sys_keys" resourcetext="true"/>
             <Option name="winlockflag_option" style="switch" text="kb_winlock" tooltip="kb_winlock_tip" resourcetext="true"/>
             <Option name="wflag_option" style="switch" text="kb_winkey" tooltip="kb_winkey_tip" resourcetext="true"/>
