@@ -171,10 +171,11 @@ constexpr uint8_t kVendorInterfaceDescriptor[] = {
     0xA1, 0x01,        // Collection (Application)
     0x85, 0x03,        //   Report ID (3)
     0x15, 0x00,        //   Logical Minimum (0)
-    // Up to 0x4FF: the media keys and the device's own event codes from 0x401.
-    0x26, 0xFF, 0x04,  //   Logical Maximum (1279)
-    0x19, 0x00,        //   Usage Minimum (0)
-    0x2A, 0xFF, 0x04,  //   Usage Maximum (1279)
+    // Any 16-bit code: the media keys, and the device's own event codes
+    // (0x401 re-read, 0x5kk/0x6kk keys, 0x10ss/0x11ts slots, 0x8000 up).
+    0x27, 0xFF, 0xFF, 0x00, 0x00,  //   Logical Maximum (65535)
+    0x19, 0x00,                    //   Usage Minimum (0)
+    0x2A, 0xFF, 0xFF,              //   Usage Maximum (65535)
     0x75, 0x10,        //   Report Size (16)
     0x95, 0x01,        //   Report Count (1)
     0x81, 0x00,        //   Input (Data, Array)

@@ -543,5 +543,22 @@ TEST_F(KeyboardDeviceTest, TheKeyboardGoingAwayMidWriteLeavesNoHalfWrittenProfil
     EXPECT_EQ(device->WriteProfileSettings(SettingsWrite{}), 0);
 }
 
+TEST_F(KeyboardDeviceTest, SlotEventsFromTheKeyboardReachThePage) {
+    ConnectAndSync();
+    // Straight in: slot 3 active, sub-state 2 into record byte 17.
+    device->OnDeviceEventCode(0x1123);
+    EXPECT_EQ(device->State().activeSlot, 3);
+    EXPECT_EQ(device->LastRecord()[record_offset::kSubState], 2);
+
+    // From the keyboard's event collection, through its thread to the UI thread.
+    ASSERT_TRUE(device->OpenEventCollection(keyboard->EventPath(),
+                                            CNorvalisUSBDevice::EventSlot::Cable));
+    ASSERT_TRUE(keyboard->SendConsumerKey(0x1005));
+    EXPECT_TRUE(harness.Loop().PumpUntil([&] { return device->State().activeSlot == 5; },
+                                         platform::Millis(10000)));
+    EXPECT_EQ(device->LastRecord()[record_offset::kSubState], 2) << "0x10.. carries no sub-state";
+    device->CloseEventCollection(CNorvalisUSBDevice::EventSlot::Cable);
+}
+
 }  // namespace
 }  // namespace devices::keyboard

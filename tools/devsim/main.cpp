@@ -65,7 +65,11 @@ constexpr const char* kUsage =
     "  frames N              number of frames the link carried, and the last one\n"
     "  violations N          what the host sent that the device does not expect\n"
     "  key N USAGE           press and release a media key (consumer usage in hex,\n"
-    "                        e.g. e9 volume up) on the event collection\n"
+    "                        e.g. e9 volume up) on the event collection; the\n"
+    "                        keyboard's own event codes go the same way: 401 or\n"
+    "                        402 ask to be read again (402: its profile slot\n"
+    "                        changed), 5kk/6kk device key kk pressed/released,\n"
+    "                        10s/11ts slot s active (t: its sub-state)\n"
     "  quit                  stop, as SIGINT does\n";
 
 // One link of a served device; a device on both links has two.
