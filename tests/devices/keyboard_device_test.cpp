@@ -551,8 +551,8 @@ TEST_F(KeyboardDeviceTest, SlotEventsFromTheKeyboardReachThePage) {
     EXPECT_EQ(device->LastRecord()[record_offset::kSubState], 2);
 
     // From the keyboard's event collection, through its thread to the UI thread.
-    ASSERT_TRUE(device->OpenEventCollection(keyboard->EventPath(),
-                                            CNorvalisUSBDevice::EventSlot::Cable));
+    ASSERT_TRUE(
+        device->OpenEventCollection(keyboard->EventPath(), CNorvalisUSBDevice::EventSlot::Cable));
     ASSERT_TRUE(keyboard->SendConsumerKey(0x1005));
     EXPECT_TRUE(harness.Loop().PumpUntil([&] { return device->State().activeSlot == 5; },
                                          platform::Millis(10000)));
