@@ -11,6 +11,7 @@
 #include "catalog/device_catalog.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "platform/registered_messages.h"
+#include "profiles/json_file.h"
 #include "routing/window_messages.h"
 #include "sim/simulated_device.h"
 #include "support/temp_env.h"
@@ -32,8 +33,7 @@ constexpr size_t kPollingRateByte = 22;
 class KeyboardPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("QUILLON_PROGRAM_DIR", fs::path(QUILLON_DEFAULTDATA_DIR).parent_path().c_str(),
-                 1);
+        ::setenv("QUILLON_PROGRAM_DIR", fs::path(QUILLON_DEFAULTDATA_DIR).parent_path().c_str(), 1);
         ui::HeadlessWindowHost::SetScreenRect({0, 0, 1920, 1080});
         ui::CPaintManagerUI::SetResourcePath(std::string(QUILLON_SKIN_DIR) + "/");
         ASSERT_TRUE(ui::CResourceManager::GetInstance()->LoadResource("res.xml"));
@@ -116,6 +116,47 @@ TEST_F(KeyboardPageTest, ASystemSettingClickedReachesTheKeyboard) {
     EXPECT_TRUE(wnd->FindControl("Keyset_Fn_Layout")->IsVisible());
     ASSERT_TRUE(Click("deng_Op_tab"));
     EXPECT_FALSE(wnd->FindControl("Keyset_Fn_Layout")->IsVisible());
+    device->StopLightThread();
+}
+
+TEST_F(KeyboardPageTest, PulledMidWriteAndPluggedBackTheKeyboardWorksAgain) {
+    auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
+    ASSERT_TRUE(served) << served.error().message;
+    keyboard = std::move(*served);
+    Start();
+    auto* device = dynamic_cast<CNorvalisKeyboardDevice*>(
+        wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Keyboard));
+    ASSERT_NE(device, nullptr);
+    ui.Advance(2000);
+    ASSERT_TRUE(Click("system_Op_tab"));
+
+    // The keyboard goes away while the setting is written.
+    keyboard->Core().InjectFault({.fault = sim::Fault::Unplug, .command = kWriteSettings});
+    ASSERT_TRUE(Click("6flag_option"));
+    EXPECT_EQ(device->GetSystemStages().sixKeyFlag, 1) << "the user's change is kept";
+    const fs::path profile = device->Profile().GetProfilePath();
+    ASSERT_TRUE(wnd->DeviceManager().RunDiscoveryPass());
+    ui.Advance(0);
+    EXPECT_FALSE(device->CommandProtocol().IsOpen());
+    EXPECT_FALSE(device->IsEventCollectionOpen(devices::CNorvalisUSBDevice::EventSlot::Cable));
+    EXPECT_FALSE(device->IsLightThreadRunning());
+
+    // Back: read again, and the next change is written.
+    ASSERT_TRUE(keyboard->Replug().ok());
+    ASSERT_TRUE(wnd->DeviceManager().RunDiscoveryPass());
+    ui.Advance(2000);
+    ASSERT_TRUE(device->CommandProtocol().IsOpen());
+    EXPECT_TRUE(device->IsEventCollectionOpen(devices::CNorvalisUSBDevice::EventSlot::Cable));
+    // The keyboard never took the change; once read again, page and profile
+    // show what it holds, and the profile file is whole.
+    EXPECT_EQ(device->GetSystemStages().sixKeyFlag, 0);
+    EXPECT_FALSE(dynamic_cast<ui::COptionUI*>(wnd->FindControl("6flag_option"))->IsSelected());
+    EXPECT_TRUE(profiles::CJsonFile().Read(profile).isObject());
+    keyboard->Core().ClearLog();
+    ASSERT_TRUE(Click("system_Op_tab"));
+    ASSERT_TRUE(Click("polling_rate_option_0"));
+    EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kBegin, kWriteSettings, kEnd}));
+    EXPECT_EQ(keyboard->Core().ReadRegion(sim::Region::Settings, kPollingRateByte, 1)[0], 0);
     device->StopLightThread();
 }
 
