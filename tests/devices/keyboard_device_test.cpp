@@ -183,6 +183,10 @@ TEST_F(KeyboardDeviceTest, CaptionsNameWhatAKeyDoesInTheUsersLanguage) {
         // Codes of type 0 are keyboard keys too.
         {code(0x00, 0x00, 0x04), false, Text("keyboard_key_A")},
         {code(0x00, 0x02, 0x04), false, Text("keyboard_key_LShift") + "+" + Text("keyboard_key_A")},
+        // Functions of other kinds by the key assignment panel's names.
+        {code(0x30, 0xE9, 0x00), false, Text("media_vol_add")},
+        {code(0x20, 0x10, 0x06), false, Text("custem_copy")},
+        {code(0x10, 0x04, 0x00), false, Text("mouse_key_middle")},
         // A macro past the list has no name.
         {code(0x70, 5, 0), false, ""},
     };

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 // above the devices and below the shell; they may use each other.
 const std::map<std::string, std::set<std::string>>& Layers() {
     static const std::set<std::string> kBelowParts = {
-        "routing", "devices", "controls", "profiles", "transport", "catalog", "ui", "platform"};
+        "routing", "devices", "keys", "macros", "controls", "profiles", "transport", "catalog",
+        "ui", "platform"};
     static const std::set<std::string> kParts = {"app/devicemanager", "app/hook", "app/commands",
                                                  "lighting"};
     static const std::map<std::string, std::set<std::string>> layers = [] {
@@ -38,8 +39,11 @@ const std::map<std::string, std::set<std::string>>& Layers() {
             {"profiles", {"catalog", "platform"}},
             // The macro files and the macro image: data, like the profiles.
             {"macros", {"profiles", "catalog", "platform"}},
+            // The key assignment panel and its code vocabulary: a device page
+            // hosts the panel, so it sits below the devices.
+            {"keys", {"controls", "profiles", "catalog", "ui", "platform"}},
             {"devices",
-             {"controls", "profiles", "macros", "transport", "catalog", "ui", "platform"}},
+             {"controls", "profiles", "macros", "keys", "transport", "catalog", "ui", "platform"}},
             {"routing", {"controls", "ui", "platform"}},
         };
         std::set<std::string> partsAndBelow = kBelowParts;

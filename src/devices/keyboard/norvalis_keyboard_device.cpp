@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "controls/device_picture.h"
+#include "keys/key_codes.h"
 #include "macros/macro_event.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
@@ -597,6 +598,10 @@ void CNorvalisKeyboardDevice::OnDeviceEventCode(uint16_t code) {
 
 std::string CNorvalisKeyboardDevice::CaptionOf(const profiles::KeyCode& code, bool fnLayer) const {
     const std::array<KeyName, 142>& names = KeyNameTable();
+    // Mouse functions, media and system keys, and shortcuts, by the key
+    // assignment panel's own names.
+    if (const std::optional<std::string_view> id = keys::DisplayNameId(code))
+        return Text(*id);
     if (code.type == 0x00 || code.type == 0x20) {
         for (const KeyName& row : names) {
             if (row.code.param1 == code.param1 && row.code.param2 == code.param2)
