@@ -4,6 +4,7 @@
 #include "controls/picture_controls.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "devices/norvalis_usb_device.h"
+#include "keys/key_set_control.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
 
@@ -13,7 +14,8 @@ std::vector<ui::ControlClass> ProgramControlClasses() {
     std::vector<ui::ControlClass> classes;
     for (std::span<const ui::ControlClass> module :
          {controls::PictureControlClasses(), devicemanager::SelectorControlClasses(),
-          devices::DeviceControlClasses(), devices::keyboard::KeyboardControlClasses()}) {
+          devices::DeviceControlClasses(), devices::keyboard::KeyboardControlClasses(),
+          keys::KeySetControlClasses()}) {
         classes.insert(classes.end(), module.begin(), module.end());
     }
     return classes;

@@ -32,6 +32,10 @@
 #include "ui/container.h"
 #include "ui/notify_pump.h"
 
+namespace keys {
+class CKeySetControlUI;
+}  // namespace keys
+
 namespace ui {
 class CDeviceKeyButtonUI;
 class CTabLayoutUI;
@@ -191,6 +195,15 @@ public:
     virtual profiles::AudioLightRecord GetAudioLight(TakeButtonColour take);
     virtual void SelectKey(int index) { m_selectedKey = index; }
     virtual void SelectKey2(int index) { m_selectedKey2 = index; }
+    // The page's key assignment panel, for the kinds that have one.
+    virtual keys::CKeySetControlUI* GetKeyPanel() { return nullptr; }
+    // Whether key `index` may be given another function on the current page.
+    virtual bool IsKeyAssignable(int /*index*/) const { return true; }
+    // Takes what the key panel shows as the selected key's function.
+    virtual void ApplyKeyPanel() {}
+    // After the key functions were stored on the device: the picture marks
+    // the keys that differ from their defaults.
+    virtual void MarkReassignedKeys() {}
     // The interface language changed: texts the device composed itself.
     virtual void RefreshTexts() {}
     // A settings control of the device's page changed (the window routes the

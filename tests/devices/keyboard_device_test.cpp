@@ -10,6 +10,7 @@
 
 #include "controls/device_picture.h"
 #include "controls/picture_controls.h"
+#include "keys/key_set_control.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "platform/paths.h"
 #include "profiles/json_file.h"
@@ -40,6 +41,8 @@ class PageTags : public ui::IDialogBuilderCallback {
 public:
     std::unique_ptr<ui::CControlUI> CreateControl(std::string_view tag) override {
         if (auto c = ui::CreateByTag(KeyboardControlClasses(), tag))
+            return c;
+        if (auto c = ui::CreateByTag(keys::KeySetControlClasses(), tag))
             return c;
         return ui::CreateByTag(controls::PictureControlClasses(), tag);
     }

@@ -365,8 +365,9 @@ TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
           <VerticalLayout name="LightControlItem">
             <Label style="kb_pending" text="panel_pending" resourcetext="true"/>
           </VerticalLayout>
-          <VerticalLayout name="KeySetControlItem">
-            <Label style="kb_pending" text="panel_pending" resourcetext="true"/>
+          <VerticalLayout name="keyboard_key_page">
+            <Label name="keyset_hint" style="kb_pending" text="keyset_hint" resourcetext="true"/>
+            <Include source="XML_KEYSET"/>
           </VerticalLayout>
           <Control/>
         </TabLayout>

@@ -6,6 +6,7 @@
 
 #include "controls/device_picture.h"
 #include "keys/key_codes.h"
+#include "keys/key_set_control.h"
 #include "macros/macro_event.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
@@ -28,6 +29,8 @@ namespace json = profiles::json;
 constexpr uint32_t kMsgEventCode = platform::kMsgApp + 0x0110;
 
 constexpr std::string_view kFnLayout = "Keyset_Fn_Layout";
+// Shown on the key page until a key is chosen.
+constexpr std::string_view kKeyPageHint = "keyset_hint";
 constexpr int kRepeatDelayStepMs = 250;
 // The system page's place in the page's function switch.
 constexpr int kSystemPageIndex = 3;
@@ -97,6 +100,38 @@ void CNorvalisKeyboardDevice::InitDeviceLayout() {
     // yet: the device manager configures the page before any profile is.
     ScanPicture();
     BuildProfileLists();
+    if (keys::CKeySetControlUI* panel = GetKeyPanel()) {
+        panel->InitControls();
+        panel->SetDeviceType(catalog::DeviceKind::Keyboard);
+        panel->SetMainWindow(GetMainWindow());
+        panel->SetMacroNames(m_macroNames);
+        ShowKeyPanel(false);
+    }
+}
+
+keys::CKeySetControlUI* CNorvalisKeyboardDevice::GetKeyPanel() {
+    return dynamic_cast<keys::CKeySetControlUI*>(Find(keys::kKeySetItemName));
+}
+
+void CNorvalisKeyboardDevice::ShowKeyPanel(bool show) {
+    if (keys::CKeySetControlUI* panel = GetKeyPanel())
+        panel->SetVisible(show);
+    if (ui::CControlUI* hint = Find(kKeyPageHint))
+        hint->SetVisible(!show);
+}
+
+void CNorvalisKeyboardDevice::SetKeyAssignment(const profiles::KeyAssignEntry& entry) {
+    const int key = GetSelectedKey();
+    if (key < 0 || static_cast<size_t>(key) >= m_keys.size())
+        return;
+    m_keys[static_cast<size_t>(key)] = entry;
+    SetKeyList(m_keys);
+    UpdateAllKeyCaptions();
+}
+
+void CNorvalisKeyboardDevice::ApplyKeyPanel() {
+    if (keys::CKeySetControlUI* panel = GetKeyPanel())
+        SetKeyAssignment(panel->ReadEntry(m_fnEdit));
 }
 
 // ---- Profile ----
@@ -684,6 +719,7 @@ void CNorvalisKeyboardDevice::MarkReassignedKeys() {
 
 void CNorvalisKeyboardDevice::SelectKey(int position) {
     CNorvalisUSBDevice::SelectKey(position);
+    ShowKeyPanel(true);
     if (position < 0 || static_cast<size_t>(position) >= m_keys.size())
         return;
     for (int i = 0; i < GetKeyCount(); ++i) {
@@ -711,6 +747,8 @@ void CNorvalisKeyboardDevice::SelectKey(int position) {
             button->SetEditedMark(changed);
         }
     }
+    if (keys::CKeySetControlUI* panel = GetKeyPanel())
+        panel->ShowEntry(m_keys[static_cast<size_t>(position)], m_fnEdit);
 }
 
 bool CNorvalisKeyboardDevice::IsKeyAssignable(int position) const {
@@ -729,6 +767,8 @@ bool CNorvalisKeyboardDevice::IsKeyAssignable(int position) const {
 
 void CNorvalisKeyboardDevice::SetFunctionPage(FunctionPage page) {
     CNorvalisUSBDevice::SetFunctionPage(page);
+    // A key is chosen anew on each visit of the key page.
+    ShowKeyPanel(false);
     // The keyboard keeps one system page, whichever link it is reached by.
     if (page == FunctionPage::System) {
         if (auto* function = dynamic_cast<ui::CTabLayoutUI*>(Find("device_function_switch")))

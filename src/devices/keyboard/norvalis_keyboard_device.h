@@ -79,6 +79,11 @@ public:
     void SetLightParams(const profiles::LightModeRecord& record) override;
     void SetAudioLight(const profiles::AudioLightRecord& record) override;
     void SelectKey(int position) override;
+    keys::CKeySetControlUI* GetKeyPanel() override;
+    void ApplyKeyPanel() override;
+    // Stores `entry` as the selected key's functions, also into the profile,
+    // and names the keys again.
+    void SetKeyAssignment(const profiles::KeyAssignEntry& entry);
 
     // ---- Reading the keyboard ----
     int ReadDeviceTables();
@@ -102,9 +107,9 @@ public:
     void UpdateKeyCaption(int position, const std::string& text);
     void UpdateAllKeyCaptions();
     void MarkAllKeysDefault();
-    void MarkReassignedKeys();
+    void MarkReassignedKeys() override;
     // Whether the key at `position` may be assigned on the current page.
-    bool IsKeyAssignable(int position) const;
+    bool IsKeyAssignable(int position) const override;
 
     // ---- The system page ----
     const profiles::KeyboardSystemRecord& GetSystemStages() const { return m_system; }
@@ -172,6 +177,8 @@ protected:
 
 private:
     void InitDeviceLayout();
+    // The key panel stands where the key page's hint stands while no key is chosen.
+    void ShowKeyPanel(bool show);
     ui::CControlUI* Find(std::string_view name) const;
     ui::COptionUI* Option(std::string_view name) const;
     void SelectOneOf(std::string_view prefix, int count, int chosen);

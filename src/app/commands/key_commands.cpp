@@ -1,0 +1,111 @@
+#include "app/commands/key_commands.h"
+
+#include "devices/norvalis_usb_device.h"
+#include "keys/key_set_control.h"
+#include "platform/trace.h"
+#include "ui/controls.h"
+
+namespace commands {
+
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// WriteMacros: 0 done, -1 failed, anything else the overflow in events + 1.
+constexpr int kMacrosFailed = -1;
+
+}  // namespace
+
+void KeyCommands::Bind(routing::Router& router) {
+    router.Bind(routing::RouteTarget::KeyClick,
+                [this](const routing::Routed& r) { OnKeyClick(r); });
+    router.Bind(routing::RouteTarget::KeyAssignment,
+                [this](const routing::Routed& r) { OnPanelControl(r); });
+    router.Bind(routing::RouteTarget::KeyCommand,
+                [this](const routing::Routed& r) { OnButton(r); });
+}
+
+void KeyCommands::OnKeyClick(const routing::Routed& routed) {
+    devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
+    if (device == nullptr || routed.number < 0)
+        return;
+    if (!device->IsKeyAssignable(routed.number)) {
+        platform::TraceF("keys: key %d keeps its function on this page", routed.number);
+        return;
+    }
+    device->SelectKey(routed.number);
+}
+
+void KeyCommands::OnPanelControl(const routing::Routed& routed) {
+    devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
+    keys::CKeySetControlUI* panel = device != nullptr ? device->GetKeyPanel() : nullptr;
+    if (panel == nullptr)
+        return;
+    const std::string_view sender = routed.sender;
+    if (routed.type == "selectchanged") {
+        // Options report being cleared too; only the one chosen counts.
+        auto* option = routed.notify != nullptr
+                           ? dynamic_cast<ui::COptionUI*>(routed.notify->pSender)
+                           : nullptr;
+        if (option != nullptr && !option->IsSelected())
+            return;
+        if (StartsWith(sender, keys::kModifierPrefix))
+            panel->SelectModifier(routed.number);
+        else if (StartsWith(sender, keys::kPickerKeyPrefix))
+            panel->SelectPickerKey(routed.number);
+    } else if (sender == "keyset_function_combo") {
+        panel->OnFunctionChosen();
+    } else if (sender == "keyset_macro_over_combo") {
+        panel->OnRunModeChosen();
+    }
+    device->ApplyKeyPanel();
+}
+
+void KeyCommands::OnButton(const routing::Routed& routed) {
+    devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
+    keys::CKeySetControlUI* panel = device != nullptr ? device->GetKeyPanel() : nullptr;
+    if (panel == nullptr)
+        return;
+    const std::string_view sender = routed.sender;
+    if (sender == "key_butt_keysave") {
+        device->ApplyKeyPanel();
+    } else if (sender == "key_butt_keycancel") {
+        panel->ShowStored();
+    } else if (sender == "key_butt_keydefalut") {
+        panel->ShowDefault();
+        if (panel->GetDeviceType() == catalog::DeviceKind::Keyboard) {
+            device->ApplyKeyPanel();
+            StoreOnDevice();
+        }
+    } else if (sender == "key_butt_prosave") {
+        StoreOnDevice();
+    }
+}
+
+bool KeyCommands::StoreOnDevice() {
+    devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
+    if (device == nullptr)
+        return false;
+    const int macros = device->WriteMacros(device->GetMacroList());
+    if (macros != 0 && macros != kMacrosFailed) {
+        // Too long for the device's macro memory: nothing was sent, and the
+        // key goes back to its default rather than pointing at a macro the
+        // device does not hold.
+        platform::TraceF("keys: the macros are %d events too long for the device", macros - 1);
+        if (keys::CKeySetControlUI* panel = device->GetKeyPanel()) {
+            panel->ShowDefault();
+            device->ApplyKeyPanel();
+        }
+        return false;
+    }
+    if (macros == kMacrosFailed)
+        platform::Trace("keys: the macros were not written");
+    const bool written = device->WriteKeyLayer(0) == 1;
+    device->SaveProfileData();
+    device->MarkReassignedKeys();
+    return written && macros == 0;
+}
+
+}  // namespace commands

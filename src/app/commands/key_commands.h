@@ -1,0 +1,27 @@
+#pragma once
+
+// The key page's commands on the current device: a key of the picture chosen
+// for a new function, the key panel's controls applied to it as they change,
+// and the panel's buttons (apply, default, cancel, store on the device).
+
+#include "routing/window_part.h"
+
+namespace commands {
+
+class KeyCommands final : public routing::IWindowPart {
+public:
+    explicit KeyCommands(routing::IWindowContext& window) : m_window(window) {}
+
+    void Bind(routing::Router& router) override;
+
+private:
+    void OnKeyClick(const routing::Routed& routed);
+    void OnPanelControl(const routing::Routed& routed);
+    void OnButton(const routing::Routed& routed);
+    // Stores the keys' functions on the device; false when it refused them.
+    bool StoreOnDevice();
+
+    routing::IWindowContext& m_window;
+};
+
+}  // namespace commands
