@@ -96,8 +96,8 @@ void CKeySetControlUI::SetDeviceType(catalog::DeviceKind kind) {
     for (int i = 0; i < functions->GetCount(); ++i) {
         const ui::CControlUI* item = functions->GetItemAt(i);
         const auto page = static_cast<int>(ParseNumber(item->GetUserData()));
-        const bool mouseOnly = page == static_cast<int>(KeyPage::Dpi) ||
-                               page == static_cast<int>(KeyPage::GunKey);
+        const bool mouseOnly =
+            page == static_cast<int>(KeyPage::Dpi) || page == static_cast<int>(KeyPage::GunKey);
         functions->SetItemVisible(i, kind == catalog::DeviceKind::Mouse || !mouseOnly);
     }
 }

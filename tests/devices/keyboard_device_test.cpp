@@ -10,8 +10,8 @@
 
 #include "controls/device_picture.h"
 #include "controls/picture_controls.h"
-#include "keys/key_set_control.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
+#include "keys/key_set_control.h"
 #include "platform/paths.h"
 #include "profiles/json_file.h"
 #include "profiles/profile_paths.h"
