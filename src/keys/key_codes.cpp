@@ -401,7 +401,8 @@ profiles::KeyCode EncodeCode(const PanelValues& v, const profiles::KeyCode& stor
                     code.param2 = 0;
                 return code;
             }
-            return CodeOfRow(kPickerRows, v.pickerKey < 0 ? 0 : v.pickerKey, stored);
+            // No key picked yet: the key keeps what it sends.
+            return CodeOfRow(kPickerRows, v.pickerKey, stored);
         case KeyPage::Media:
             return CodeOfRow(kMediaRows, v.media, stored);
         case KeyPage::System:

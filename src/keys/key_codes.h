@@ -96,7 +96,7 @@ struct PanelValues {
     int dpi = 0;
     std::string fireInterval = "50";
     std::string fireShots = "2";
-    int pickerKey = -1;
+    int pickerKey = -1;  // -1: no key picked
     int modifier = -1;
     std::string keyboardText;
     int media = 0;

@@ -1,5 +1,6 @@
 #include "keys/key_set_control.h"
 
+#include <algorithm>
 #include <array>
 
 #include "ui/controls.h"
@@ -148,7 +149,7 @@ PanelValues CKeySetControlUI::ReadValues() {
     v.dpi = SelectionOf(kDpiCombo);
     v.fireInterval = TextOf(kFireInterval);
     v.fireShots = TextOf(kFireShots);
-    v.pickerKey = GetPickerKey();
+    v.pickerKey = PickerKeyOrNone();
     v.modifier = GetModifier();
     v.keyboardText = TextOf(kKeyboardText);
     v.media = SelectionOf(kMediaCombo);
@@ -292,13 +293,23 @@ void CKeySetControlUI::SelectPickerKey(int n) {
     }
 }
 
-int CKeySetControlUI::GetPickerKey() {
+int CKeySetControlUI::PickerKeyOrNone() {
     for (int i = 0; i < static_cast<int>(kPickerKeys); ++i) {
         ui::COptionUI* o = Option(std::string(kPickerKeyPrefix) + std::to_string(i));
         if (o != nullptr && o->IsSelected())
             return i;
     }
-    return 0;
+    return -1;
+}
+
+int CKeySetControlUI::GetPickerKey() {
+    return std::max(PickerKeyOrNone(), 0);
+}
+
+void CKeySetControlUI::OnPickerKeyChosen(int n) {
+    SelectPickerKey(n);
+    if (n >= 0 && static_cast<size_t>(n) < kPickerKeys)
+        SetKeyboardText(PickerRows()[static_cast<size_t>(n)].textId);
 }
 
 void CKeySetControlUI::EnableButtons(bool on) {
@@ -315,6 +326,15 @@ void CKeySetControlUI::OnFunctionChosen() {
     if (page == KeyPage::Keyboard) {
         SetTextOf(kKeyboardText, "");
         SelectModifier(-1);
+        // The picker starts at the key the key sends now, so that choosing
+        // the page alone changes nothing.
+        const profiles::KeyCode& now = m_entry.normal;
+        const int row = now.type == code_type::kKeyboard
+                            ? RowWithParams(PickerRows(), now.param1, now.param2)
+                            : -1;
+        SelectPickerKey(row);
+        if (row >= 0)
+            SetKeyboardText(PickerRows()[static_cast<size_t>(row)].textId);
     }
 }
 

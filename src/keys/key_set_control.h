@@ -71,7 +71,10 @@ public:
     void SelectModifier(int n);
     int GetModifier();
     void SelectPickerKey(int n);
+    // The first picker key selected, or 0 when none is.
     int GetPickerKey();
+    // The picker key the user chose: selected, and named in the key edit.
+    void OnPickerKeyChosen(int n);
     void EnableButtons(bool on);
 
     // ---- What the user did (the window routes it here) ----
@@ -96,6 +99,7 @@ private:
     void ShowCodeInPanel(const profiles::KeyCode& code);
     void ShowPage(KeyPage page);
     KeyPage ChosenPage();
+    int PickerKeyOrNone();
     std::string Localised(std::string_view id) const;
 
     profiles::KeyAssignEntry m_entry;

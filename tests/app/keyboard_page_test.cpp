@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 #include "app/control_registry.h"
 #include "app/main_wnd.h"
 #include "catalog/device_catalog.h"
+#include "controls/device_picture.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "platform/registered_messages.h"
 #include "profiles/json_file.h"
@@ -27,7 +29,8 @@ namespace fs = std::filesystem;
 using devices::keyboard::CNorvalisKeyboardDevice;
 
 // Command codes as the keyboard knows them, written out.
-constexpr uint8_t kBegin = 0x01, kEnd = 0x02, kWriteSettings = 0x06, kStatus = 0x1A;
+constexpr uint8_t kBegin = 0x01, kEnd = 0x02, kInfo = 0x03, kWriteSettings = 0x06,
+                  kWriteKeys = 0x09, kStatus = 0x1A, kWriteFnKeys = 0x27;
 constexpr size_t kPollingRateByte = 22;
 
 class KeyboardPageTest : public ::testing::Test {
@@ -157,6 +160,50 @@ TEST_F(KeyboardPageTest, PulledMidWriteAndPluggedBackTheKeyboardWorksAgain) {
     ASSERT_TRUE(Click("polling_rate_option_0"));
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kBegin, kWriteSettings, kEnd}));
     EXPECT_EQ(keyboard->Core().ReadRegion(sim::Region::Settings, kPollingRateByte, 1)[0], 0);
+    device->StopLightThread();
+}
+
+TEST_F(KeyboardPageTest, AKeyGivenAnotherKeyAndAMediaFunctionReachesTheKeyboard) {
+    auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
+    ASSERT_TRUE(served) << served.error().message;
+    keyboard = std::move(*served);
+    Start();
+    auto* device = dynamic_cast<CNorvalisKeyboardDevice*>(
+        wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Keyboard));
+    ASSERT_NE(device, nullptr);
+    ui.Advance(2000);
+    testsupport::UiDriver driver(*wnd);
+    constexpr int kA = 64, kF1 = 1;                   // positions on the picture
+    constexpr int kKeyboardItem = 6, kMediaItem = 8;  // items of the function list
+    constexpr int kPickerZ = 75, kVolumeUp = 6;
+
+    ASSERT_TRUE(Click("key_Op_tab"));
+    EXPECT_TRUE(wnd->FindControl("keyset_hint")->IsVisible());
+    // The mouse's page has buttons of these names too: click the keyboard's.
+    ASSERT_TRUE(driver.Click(device->GetKeyButton(kA))) << driver.LastError();
+    EXPECT_FALSE(wnd->FindControl("keyset_hint")->IsVisible());
+    ASSERT_TRUE(driver.Select("keyset_function_combo", kKeyboardItem)) << driver.LastError();
+    EXPECT_EQ(device->GetKeyList()[kA].normal.param2, 0x04) << "choosing the page alone keeps A";
+    ASSERT_TRUE(Click("keyboard_key_" + std::to_string(kPickerZ)));
+    EXPECT_EQ(device->GetKeyList()[kA].normal.param2, 0x1D) << "A sends Z now";
+    EXPECT_EQ(device->GetKeyList()[kA].normal.type, 0x20);
+
+    ASSERT_TRUE(driver.Click(device->GetKeyButton(kF1))) << driver.LastError();
+    ASSERT_TRUE(driver.Select("keyset_function_combo", kMediaItem)) << driver.LastError();
+    ASSERT_TRUE(driver.Select("keyset_media_combo", kVolumeUp)) << driver.LastError();
+    const profiles::KeyCode f1 = device->GetKeyList()[kF1].normal;
+    EXPECT_EQ(std::make_tuple(f1.type, f1.param1, f1.param2), std::make_tuple(0x30, 0xE9, 0x00));
+
+    keyboard->Core().ClearLog();
+    ASSERT_TRUE(Click("key_butt_prosave"));
+    EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kInfo, kBegin, kWriteKeys, kWriteFnKeys, kEnd}));
+    const std::vector<uint8_t> table = keyboard->Core().ReadRegion(sim::Region::KeyTable, 0, 512);
+    const size_t a = device->Maps().deviceKey[kA];
+    const size_t f1Key = device->Maps().deviceKey[kF1];
+    EXPECT_EQ((std::vector<uint8_t>(table.begin() + a * 3, table.begin() + a * 3 + 3)),
+              (std::vector<uint8_t>{0x20, 0x00, 0x1D}));
+    EXPECT_EQ((std::vector<uint8_t>(table.begin() + f1Key * 3, table.begin() + f1Key * 3 + 3)),
+              (std::vector<uint8_t>{0x30, 0xE9, 0x00}));
     device->StopLightThread();
 }
 

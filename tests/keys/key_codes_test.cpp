@@ -172,10 +172,10 @@ TEST(KeyCodec, PanelValuesEncodeAsTheKeyExpects) {
          with(KeyPage::Keyboard, [](PanelValues& v) { v.pickerKey = 104; }),
          Kind::Keyboard,
          {0x20, 0, 0}},
-        {"picker with nothing chosen is its first key",
+        {"picker with nothing picked keeps the code",
          with(KeyPage::Keyboard, [](PanelValues&) {}),
          Kind::Keyboard,
-         {0x20, 0, 0x29}},
+         {0x20, 0, 0x04}},
         {"mouse keyboard page: Shift with the stored key",
          with(KeyPage::Keyboard,
               [](PanelValues& v) {

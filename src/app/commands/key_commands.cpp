@@ -54,7 +54,7 @@ void KeyCommands::OnPanelControl(const routing::Routed& routed) {
         if (StartsWith(sender, keys::kModifierPrefix))
             panel->SelectModifier(routed.number);
         else if (StartsWith(sender, keys::kPickerKeyPrefix))
-            panel->SelectPickerKey(routed.number);
+            panel->OnPickerKeyChosen(routed.number);
     } else if (sender == "keyset_function_combo") {
         panel->OnFunctionChosen();
     } else if (sender == "keyset_macro_over_combo") {
