@@ -5,6 +5,7 @@
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "devices/norvalis_usb_device.h"
 #include "keys/key_set_control.h"
+#include "lighting/light_control.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
 
@@ -15,7 +16,7 @@ std::vector<ui::ControlClass> ProgramControlClasses() {
     for (std::span<const ui::ControlClass> module :
          {controls::PictureControlClasses(), devicemanager::SelectorControlClasses(),
           devices::DeviceControlClasses(), devices::keyboard::KeyboardControlClasses(),
-          keys::KeySetControlClasses()}) {
+          keys::KeySetControlClasses(), lighting::LightControlClasses()}) {
         classes.insert(classes.end(), module.begin(), module.end());
     }
     return classes;

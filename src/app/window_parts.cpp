@@ -6,6 +6,7 @@
 #include "app/hook/key_capture.h"
 #include "app/shell_controls.h"
 #include "lighting/audio_feed.h"
+#include "lighting/lighting_commands.h"
 
 namespace app {
 
@@ -18,6 +19,7 @@ std::vector<std::unique_ptr<routing::IWindowPart>> CreateWindowParts(
     parts.push_back(std::make_unique<commands::DeviceSettings>(window));
     parts.push_back(std::make_unique<commands::KeyCommands>(window));
     parts.push_back(std::make_unique<lighting::AudioFeed>(window));
+    parts.push_back(std::make_unique<lighting::LightingCommands>(window));
     return parts;
 }
 

@@ -52,6 +52,16 @@ public:
     virtual ~ILightingPanel() = default;
     virtual void SetAudioLightInfo(const profiles::AudioLightRecord& record) = 0;
     virtual profiles::AudioLightRecord GetAudioLightInfo(bool takeButtonColour) = 0;
+    // The panel's device type numbers: 1 keyboard, 2 mouse, 3 mousepad, 4 and
+    // 7 headset.
+    virtual void SetDeviceType(int type) = 0;
+    // The built-in modes (text ids) with their visibility, and the sliders' maxima.
+    virtual void SetModeList(std::span<const std::string> names, std::span<const uint8_t> visible,
+                             int maxBrightness, int maxSpeed) = 0;
+    virtual void ShowLightSettings(const profiles::LightModeRecord& record) = 0;
+    virtual void SetCustomGroup(int group) = 0;
+    // -1 when the panel has no group list.
+    virtual int GetCustomGroup() = 0;
 };
 
 // What a device asks of its selector item (the item implements it).
@@ -204,6 +214,8 @@ public:
     // After the key functions were stored on the device: the picture marks
     // the keys that differ from their defaults.
     virtual void MarkReassignedKeys() {}
+    // In a per-key colour mode: the key takes the current colour.
+    virtual void PaintCustomKey(int /*position*/) {}
     // The interface language changed: texts the device composed itself.
     virtual void RefreshTexts() {}
     // A settings control of the device's page changed (the window routes the

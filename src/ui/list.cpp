@@ -242,6 +242,11 @@ CComboUI::~CComboUI() {
 CListLabelElementUI* CComboUI::AddItem(std::string_view text, std::string_view userData,
                                        bool resourceText) {
     auto item = std::make_unique<CListLabelElementUI>();
+    // Looks like the items the layout gave: the window's defaults for the class.
+    if (CPaintManagerUI* pm = GetManager()) {
+        if (const std::string* defaults = pm->GetDefaultAttributeList(item->GetClass()))
+            item->ApplyAttributeList(*defaults);
+    }
     item->SetText(text);
     item->SetUserData(userData);
     item->SetResourceText(resourceText);

@@ -30,7 +30,7 @@ using devices::keyboard::CNorvalisKeyboardDevice;
 
 // Command codes as the keyboard knows them, written out.
 constexpr uint8_t kBegin = 0x01, kEnd = 0x02, kInfo = 0x03, kWriteSettings = 0x06,
-                  kWriteKeys = 0x09, kStatus = 0x1A, kWriteFnKeys = 0x27;
+                  kWriteKeys = 0x09, kWritePage = 0x0B, kStatus = 0x1A, kWriteFnKeys = 0x27;
 constexpr size_t kPollingRateByte = 22;
 
 class KeyboardPageTest : public ::testing::Test {
@@ -204,6 +204,56 @@ TEST_F(KeyboardPageTest, AKeyGivenAnotherKeyAndAMediaFunctionReachesTheKeyboard)
               (std::vector<uint8_t>{0x20, 0x00, 0x1D}));
     EXPECT_EQ((std::vector<uint8_t>(table.begin() + f1Key * 3, table.begin() + f1Key * 3 + 3)),
               (std::vector<uint8_t>{0x30, 0xE9, 0x00}));
+    device->StopLightThread();
+}
+
+TEST_F(KeyboardPageTest, LightingChangesOnThePanelReachTheKeyboardOnce) {
+    auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
+    ASSERT_TRUE(served) << served.error().message;
+    keyboard = std::move(*served);
+    Start();
+    auto* device = dynamic_cast<CNorvalisKeyboardDevice*>(
+        wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Keyboard));
+    ASSERT_NE(device, nullptr);
+    ui.Advance(2000);
+    testsupport::UiDriver driver(*wnd);
+    constexpr size_t kModeByte = 1, kBrightnessByte = 2, kRedByte = 6;
+    auto record = [&](size_t byte) {
+        return keyboard->Core().ReadRegion(sim::Region::Settings, byte, 1)[0];
+    };
+    auto writes = [&] {
+        int n = 0;
+        for (const sim::LoggedFrame& f : keyboard->Core().ReceivedFrames())
+            n += f.Command() == kWriteSettings ? 1 : 0;
+        return n;
+    };
+
+    // A mode chosen: the record carries the mode's value (the list's values are the indices).
+    keyboard->Core().ClearLog();
+    ASSERT_TRUE(driver.Select("light_combo_modeSelect", 6)) << driver.LastError();
+    EXPECT_EQ(record(kModeByte), 6);
+    EXPECT_EQ(device->GetLightParams().selectItem, 6);
+    EXPECT_EQ(writes(), 1);
+
+    // A slider dragged over several steps is written once, when let go.
+    keyboard->Core().ClearLog();
+    ASSERT_TRUE(driver.Drag("deng_light_slider", 1, 4)) << driver.LastError();
+    EXPECT_EQ(record(kBrightnessByte), 1);
+    EXPECT_EQ(writes(), 1);
+
+    // A red typed too large becomes 255 on screen, and 254 in the keyboard.
+    ASSERT_TRUE(driver.Type("deng_edit_R", "\b\b\b300")) << driver.LastError();
+    driver.KillFocus();
+    EXPECT_EQ(wnd->FindControl("deng_edit_R")->GetText(), "255");
+    EXPECT_EQ(record(kRedByte), 0xFE);
+    EXPECT_EQ(device->Profile().GetLightInfo().red, 0xFE);
+
+    // In the per-key mode a key clicked takes the current colour.
+    ASSERT_TRUE(driver.Select("light_combo_modeSelect", 19)) << driver.LastError();
+    EXPECT_TRUE(wnd->FindControl("lightcustom_layout")->IsVisible());
+    keyboard->Core().ClearLog();
+    ASSERT_TRUE(driver.Click(device->GetKeyButton(0))) << driver.LastError();
+    EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kWritePage}));
     device->StopLightThread();
 }
 

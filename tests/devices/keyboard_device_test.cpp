@@ -12,6 +12,7 @@
 #include "controls/picture_controls.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "keys/key_set_control.h"
+#include "lighting/light_control.h"
 #include "platform/paths.h"
 #include "profiles/json_file.h"
 #include "profiles/profile_paths.h"
@@ -43,6 +44,8 @@ public:
         if (auto c = ui::CreateByTag(KeyboardControlClasses(), tag))
             return c;
         if (auto c = ui::CreateByTag(keys::KeySetControlClasses(), tag))
+            return c;
+        if (auto c = ui::CreateByTag(lighting::LightControlClasses(), tag))
             return c;
         return ui::CreateByTag(controls::PictureControlClasses(), tag);
     }

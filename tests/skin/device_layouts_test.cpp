@@ -17,6 +17,7 @@
 #include "controls/picture_controls.h"
 #include "devices/norvalis_usb_device.h"
 #include "keys/key_set_control.h"
+#include "lighting/light_control.h"
 #include "support/ui_harness.h"
 #include "ui/builder.h"
 #include "ui/container.h"
@@ -48,6 +49,8 @@ public:
         if (ui::EqualsNoCase(tag, "DeviceOption") || ui::EqualsNoCase(tag, "MpDevicePower"))
             return std::make_unique<ui::CHorizontalLayoutUI>();
         if (auto panel = ui::CreateByTag(keys::KeySetControlClasses(), tag))
+            return panel;
+        if (auto panel = ui::CreateByTag(lighting::LightControlClasses(), tag))
             return panel;
         return ui::CreateByTag(controls::PictureControlClasses(), tag);
     }

@@ -197,6 +197,10 @@ TEST_F(ControlsTest, CombosHideItemsFromTheUser) {
     CListLabelElementUI* item = combo->AddItem("mode_neon", "9", true);
     EXPECT_EQ(item->GetIndex(), 4);
     EXPECT_FALSE(driver->Select("light_combo_modeSelect", 9));
+
+    // They take the window's defaults for their class, as the layout's items do.
+    combo->GetManager()->AddDefaultAttributeList("ListLabelElement", "height=\"31\"");
+    EXPECT_EQ(combo->AddItem("mode_dusk")->GetFixedHeight(), 31);
 }
 
 TEST_F(ControlsTest, SlidersReportMovesWhileDraggingAndTheValueOnRelease) {

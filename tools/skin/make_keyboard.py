@@ -362,8 +362,8 @@ TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
       <Control height="1" padding="24,0,24,0" bkcolor="#FF1E222A"/>
       <TabLayout name="device_function_switch" inset="24,2,24,10">
         <TabLayout name="device_key_function_switch">
-          <VerticalLayout name="LightControlItem">
-            <Label style="kb_pending" text="panel_pending" resourcetext="true"/>
+          <VerticalLayout name="keyboard_light_page">
+            <Include source="XML_LIGHTCONTROL"/>
           </VerticalLayout>
           <VerticalLayout name="keyboard_key_page">
             <Label name="keyset_hint" style="kb_pending" text="keyset_hint" resourcetext="true"/>

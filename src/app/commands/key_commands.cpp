@@ -31,6 +31,11 @@ void KeyCommands::OnKeyClick(const routing::Routed& routed) {
     devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
     if (device == nullptr || routed.number < 0)
         return;
+    // On the lighting page a key takes the custom colour (in that mode).
+    if (device->GetFunctionPage() == devices::FunctionPage::Lighting) {
+        device->PaintCustomKey(routed.number);
+        return;
+    }
     if (!device->IsKeyAssignable(routed.number)) {
         platform::TraceF("keys: key %d keeps its function on this page", routed.number);
         return;

@@ -29,6 +29,11 @@ namespace json = profiles::json;
 constexpr uint32_t kMsgEventCode = platform::kMsgApp + 0x0110;
 
 constexpr std::string_view kFnLayout = "Keyset_Fn_Layout";
+constexpr std::string_view kLightPanelName = "LightControlItem";
+// The lighting panel's number for the keyboard, and its sliders' maxima.
+constexpr int kLightPanelKeyboard = 1;
+constexpr int kMaxBrightness = 4;  // speed: kMaxSpeed of the record
+
 // Shown on the key page until a key is chosen.
 constexpr std::string_view kKeyPageHint = "keyset_hint";
 constexpr int kRepeatDelayStepMs = 250;
@@ -100,6 +105,11 @@ void CNorvalisKeyboardDevice::InitDeviceLayout() {
     // yet: the device manager configures the page before any profile is.
     ScanPicture();
     BuildProfileLists();
+    if (auto* lighting = dynamic_cast<ILightingPanel*>(Find(kLightPanelName))) {
+        SetLightingPanel(lighting);
+        lighting->SetDeviceType(kLightPanelKeyboard);
+        lighting->SetModeList(m_modeNames, m_modeVisible, kMaxBrightness, kMaxSpeed);
+    }
     if (keys::CKeySetControlUI* panel = GetKeyPanel()) {
         panel->InitControls();
         panel->SetDeviceType(catalog::DeviceKind::Keyboard);
@@ -440,6 +450,8 @@ void CNorvalisKeyboardDevice::SelectCustomGroup(int group) {
     if (group < 0 || group >= profiles::kMaxCustomColourGroups)
         return;
     const auto value = static_cast<uint8_t>(group);
+    if (ILightingPanel* lighting = GetLightingPanel())
+        lighting->SetCustomGroup(group);
     profiles::LightModeRecord light = GetLightParams();
     const bool changed = light.customGroup != value || m_state.customGroup != value ||
                          m_profile.GetCustomGroupIndex() != group;
@@ -887,6 +899,10 @@ void CNorvalisKeyboardDevice::ClearRepeatTestBox() {
 void CNorvalisKeyboardDevice::UpdatePage() {
     BuildProfileLists();
     UpdateAllKeyCaptions();
+    if (ILightingPanel* lighting = GetLightingPanel()) {
+        lighting->ShowLightSettings(GetLightParams());
+        lighting->SetAudioLightInfo(m_profile.GetAudioLightInfo());
+    }
     SelectCustomGroup(GetLightParams().customGroup);
     SetWinLockOption(m_system.winLockFlag != 0);
     SetWinKeyOption(m_system.winKeyFlag != 0);

@@ -147,7 +147,7 @@ public:
     int WriteCustomColoursScaled();
     // In the per-key mode: the light of `position` takes the current colour,
     // which is stored, saved and written.
-    void PaintCustomKey(int position);
+    void PaintCustomKey(int position) override;
     // Every light takes the current colour (on) or black (off).
     void FillCustomColours(bool on);
     // The lights take the profile's custom group and are written.
