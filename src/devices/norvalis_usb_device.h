@@ -216,6 +216,9 @@ public:
     virtual void MarkReassignedKeys() {}
     // In a per-key colour mode: the key takes the current colour.
     virtual void PaintCustomKey(int /*position*/) {}
+    // Key capture: the key the user pressed, by its virtual-key code and
+    // extended flag, becomes the selected key's function on the key page.
+    virtual void OnCapturedKey(uint16_t /*virtualKey*/, bool /*extended*/) {}
     // The interface language changed: texts the device composed itself.
     virtual void RefreshTexts() {}
     // A settings control of the device's page changed (the window routes the

@@ -33,6 +33,7 @@ constexpr std::array<MessageRow, kWindowMessageCount> kRows = {{
     {W::SwitchLanguage, "switch language", S::Ignored, B::No},
     {W::ShowSettingProgress, "show setting progress", S::Ignored, B::No},
     {W::KeyCaptureHook, "key capture hook", S::Ignored, B::No},
+    {W::RawKey, "raw key", S::Ignored, B::No},
     {W::DpiChanged, "DPI changed", S::Ignored, B::No},
     {W::TrayIcon, "tray icon", S::Ignored, B::No},
     {W::MenuClick, "menu click", S::Ignored, B::No},
@@ -104,6 +105,8 @@ std::optional<uint32_t> NumberOf(WindowMessage message) {
             return kMsgShowSettingProgress;
         case W::KeyCaptureHook:
             return kMsgKeyCaptureHook;
+        case W::RawKey:
+            return ui::kMsgRawKey;
         case W::DpiChanged:
             return ui::kMsgDpiChanged;
         case W::TrayIcon:

@@ -32,6 +32,7 @@ enum class WindowMessage : uint8_t {
     SwitchLanguage,
     ShowSettingProgress,
     KeyCaptureHook,
+    RawKey,  // a key as the kernel numbers it, from the window's host
     DpiChanged,
     TrayIcon,
     MenuClick,

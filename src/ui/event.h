@@ -38,6 +38,10 @@ inline constexpr uint32_t kMsgMouseLeave = 0x02A3;
 inline constexpr uint32_t kMsgDpiChanged = 0x02E0;
 // The monitors changed: added, removed, resized, or the window moved to another.
 inline constexpr uint32_t kMsgDisplayChange = 0x007E;
+// A key went down (lParam 1) or up (0); wParam is the key as the kernel
+// numbers it (input event code). Sent before the key's own message, by hosts
+// that know the code.
+inline constexpr uint32_t kMsgRawKey = 0x0481;
 // Sent to a menu's owner with lParam pointing to a MenuCommand while the
 // message is handled.
 inline constexpr uint32_t kMsgMenuClick = 0x0479;

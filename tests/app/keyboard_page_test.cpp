@@ -20,6 +20,7 @@
 #include "support/ui_harness.h"
 #include "transport/hid_enumerator.h"
 #include "ui/controls.h"
+#include "ui/event.h"
 #include "ui/menu.h"
 #include "ui/resource_manager.h"
 
@@ -254,6 +255,33 @@ TEST_F(KeyboardPageTest, LightingChangesOnThePanelReachTheKeyboardOnce) {
     keyboard->Core().ClearLog();
     ASSERT_TRUE(driver.Click(device->GetKeyButton(0))) << driver.LastError();
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kWritePage}));
+    device->StopLightThread();
+}
+
+TEST_F(KeyboardPageTest, AKeyPressedWhileCaptureIsOnNamesTheKey) {
+    auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
+    ASSERT_TRUE(served) << served.error().message;
+    keyboard = std::move(*served);
+    Start();
+    auto* device = dynamic_cast<CNorvalisKeyboardDevice*>(
+        wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Keyboard));
+    ASSERT_NE(device, nullptr);
+    ui.Advance(2000);
+    testsupport::UiDriver driver(*wnd);
+    constexpr int kA = 64, kKeyboardItem = 6;
+    constexpr uintptr_t kKernelKeyX = 45;  // the kernel's number for X
+    ASSERT_TRUE(Click("key_Op_tab"));
+    ASSERT_TRUE(driver.Click(device->GetKeyButton(kA))) << driver.LastError();
+    ASSERT_TRUE(driver.Select("keyset_function_combo", kKeyboardItem)) << driver.LastError();
+
+    // Pressed without capture: nothing.
+    wnd->SendMessage(ui::kMsgRawKey, kKernelKeyX, 1);
+    EXPECT_EQ(device->GetKeyList()[kA].normal.param2, 0x04);
+    // The key edit takes the focus: capture is on.
+    ASSERT_TRUE(driver.Click("keyset_keyboard_text_edit")) << driver.LastError();
+    wnd->SendMessage(ui::kMsgRawKey, kKernelKeyX, 1);
+    EXPECT_EQ(device->GetKeyList()[kA].normal.param2, 0x1B) << "A sends X now";
+    EXPECT_EQ(wnd->FindControl("keyset_keyboard_text_edit")->GetText(), "X");
     device->StopLightThread();
 }
 

@@ -21,6 +21,7 @@
 #include "support/ui_harness.h"
 #include "ui/builder.h"
 #include "ui/controls.h"
+#include "ui/list.h"
 #include "ui/resource_manager.h"
 
 namespace devices::keyboard {
@@ -568,6 +569,48 @@ TEST_F(KeyboardDeviceTest, SlotEventsFromTheKeyboardReachThePage) {
                                          platform::Millis(10000)));
     EXPECT_EQ(device->LastRecord()[record_offset::kSubState], 2) << "0x10.. carries no sub-state";
     device->CloseEventCollection(CNorvalisUSBDevice::EventSlot::Cable);
+}
+
+TEST_F(KeyboardDeviceTest, ACapturedKeyBecomesTheSelectedKeysFunction) {
+    ConnectAndSync();
+    keys::CKeySetControlUI* panel = device->GetKeyPanel();
+    ASSERT_NE(panel, nullptr);
+    auto normalOf = [&](int p) {
+        const profiles::KeyCode& c = device->GetKeyList()[static_cast<size_t>(p)].normal;
+        return std::vector<int>{c.type, c.param1, c.param2};
+    };
+    struct Case {
+        const char* what;
+        uint16_t vk;
+        bool extended;
+        std::vector<int> code;
+        int modifier;
+    };
+    const std::vector<Case> cases = {
+        {"Z", 0x5A, false, {0x20, 0, 0x1D}, 0},
+        {"Enter", 0x0D, false, {0x20, 0, 0x28}, 0},
+        {"the keypad's Enter", 0x0D, true, {0x20, 0, 0x58}, 0},
+        // Extended keys the table keeps unmarked still name their key.
+        {"right arrow", 0x27, true, {0x20, 0, 0x4F}, 0},
+        {"right Ctrl: a modifier", 0xA3, true, {0x20, 0x10, 0x00}, 1},
+        {"left Win: a modifier", 0x5B, true, {0x20, 0x08, 0x00}, 4},
+    };
+    auto* functions = dynamic_cast<ui::CComboUI*>(window->FindControl("keyset_function_combo"));
+    ASSERT_NE(functions, nullptr);
+    constexpr int kKeyboardItem = 6;  // the keyboard key page, where capture happens
+    for (const Case& c : cases) {
+        device->SelectKey(kA);
+        functions->SelectItem(kKeyboardItem);
+        panel->OnFunctionChosen();
+        panel->SelectModifier(-1);
+        device->OnCapturedKey(c.vk, c.extended);
+        EXPECT_EQ(normalOf(kA), c.code) << c.what;
+        EXPECT_EQ(panel->GetModifier(), c.modifier) << c.what;
+    }
+    // A key the tables do not name changes nothing.
+    const std::vector<int> before = normalOf(kA);
+    device->OnCapturedKey(0x87, false);
+    EXPECT_EQ(normalOf(kA), before);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "keys/linux_keys.h"
+
 namespace keys {
 namespace {
 
@@ -306,6 +308,29 @@ TEST(KeyNames, TypesNamedByThePanelsTables) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(DisplayNameId(c.code), c.id) << int(c.code.type);
+}
+
+TEST(LinuxKeys, KeysAreNamedAsTheKeyTablesNameThem) {
+    struct Case {
+        uint16_t code;
+        uint16_t vk;
+        uint16_t scan;
+        bool extended;
+    };
+    // Kernel input codes written out: 30 A, 96 keypad Enter, 28 Enter,
+    // 97 right Ctrl, 106 right arrow, 125 left meta, 43 backslash, 86 the 102nd key.
+    for (const Case& c :
+         {Case{30, 0x41, 0x1E, false}, Case{96, 0x0D, 0x1C, true}, Case{28, 0x0D, 0x1C, false},
+          Case{97, 0xA3, 0x1D, true}, Case{106, 0x27, 0x4D, true}, Case{125, 0x5B, 0x5B, true},
+          Case{43, 0xDC, 0x2B, false}, Case{86, 0xE2, 0x56, false}}) {
+        const std::optional<WindowsKey> key = FromLinuxKey(c.code);
+        ASSERT_TRUE(key) << c.code;
+        EXPECT_EQ(key->virtualKey, c.vk) << c.code;
+        EXPECT_EQ(key->scanCode, c.scan) << c.code;
+        EXPECT_EQ(key->extended, c.extended) << c.code;
+    }
+    EXPECT_FALSE(FromLinuxKey(0));
+    EXPECT_FALSE(FromLinuxKey(194)) << "F24: no key of the tables";
 }
 
 }  // namespace

@@ -139,6 +139,52 @@ void CNorvalisKeyboardDevice::SetKeyAssignment(const profiles::KeyAssignEntry& e
     UpdateAllKeyCaptions();
 }
 
+void CNorvalisKeyboardDevice::OnCapturedKey(uint16_t virtualKey, bool extended) {
+    keys::CKeySetControlUI* panel = GetKeyPanel();
+    if (panel == nullptr)
+        return;
+    // The name rows of keyboard keys. The table names the keypad's Enter by
+    // a code of its own; the other extended keys (arrows, navigation keys,
+    // right Ctrl and Alt) by their plain codes.
+    constexpr uint16_t kReturn = 0x0D;
+    constexpr uint16_t kKeypadEnter = 0x0101;
+    constexpr size_t kModifierRows = 8;
+    const std::array<KeyName, 142>& names = KeyNameTable();
+    auto find = [&](uint16_t vk) -> std::optional<size_t> {
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i].code.type == keys::code_type::kKeyboard && names[i].virtualKey == vk)
+                return i;
+        }
+        return std::nullopt;
+    };
+    const std::optional<size_t> row =
+        find(extended && virtualKey == kReturn ? kKeypadEnter : virtualKey);
+    if (!row)
+        return;
+    const KeyName& name = names[*row];
+    profiles::KeyCode code = m_fnEdit ? panel->Entry().fn : panel->Entry().normal;
+    code.type = keys::code_type::kKeyboard;
+    if (*row < kModifierRows) {
+        // Ctrl 1, Shift 2, Alt 3, Win 4, for either side.
+        const int n = static_cast<int>(*row) + 1;
+        panel->SelectModifier(n % keys::kModifierOptions + n / keys::kModifierOptions);
+        panel->SetKeyboardText({});
+        code.param1 = name.code.param1;
+        code.param2 = 0;
+    } else {
+        if (panel->GetModifier() < 0)
+            panel->SelectModifier(0);
+        panel->SetKeyboardText(name.textId);
+        code.param2 = name.code.param2;
+    }
+    panel->SetCode(code, m_fnEdit);
+    // The keyboard's key page reads its key from the picker: pick the key
+    // pressed, so that applying keeps it.
+    panel->SelectPickerKey(
+        keys::RowWithParams(keys::PickerRows(), name.code.param1, name.code.param2));
+    ApplyKeyPanel();
+}
+
 void CNorvalisKeyboardDevice::ApplyKeyPanel() {
     if (keys::CKeySetControlUI* panel = GetKeyPanel())
         SetKeyAssignment(panel->ReadEntry(m_fnEdit));

@@ -81,6 +81,7 @@ public:
     void SelectKey(int position) override;
     keys::CKeySetControlUI* GetKeyPanel() override;
     void ApplyKeyPanel() override;
+    void OnCapturedKey(uint16_t virtualKey, bool extended) override;
     // Stores `entry` as the selected key's functions, also into the profile,
     // and names the keys again.
     void SetKeyAssignment(const profiles::KeyAssignEntry& entry);

@@ -257,6 +257,8 @@ void HostWidget::wheelEvent(QWheelEvent* event) {
 void HostWidget::keyPressEvent(QKeyEvent* event) {
     if (m_host == nullptr)
         return;
+    if (!DispatchRawKey(*event, true))
+        return;
     intptr_t mods = Modifiers(event->modifiers());
     if (event->key() == Qt::Key_Backtab)
         mods |= kModShift;
@@ -278,14 +280,27 @@ void HostWidget::keyPressEvent(QKeyEvent* event) {
 void HostWidget::keyReleaseEvent(QKeyEvent* event) {
     if (m_host == nullptr)
         return;
+    if (!DispatchRawKey(*event, false))
+        return;
     if (const uint32_t vk = VirtualKey(event->key()))
         m_host->Dispatch(kMsgKeyUp, vk, Modifiers(event->modifiers()));
+}
+
+bool HostWidget::DispatchRawKey(const QKeyEvent& event, bool down) {
+    // X11 and Wayland number keys as the kernel does, plus 8.
+    constexpr quint32 kKernelOffset = 8;
+    const quint32 native = event.nativeScanCode();
+    if (native <= kKernelOffset || event.isAutoRepeat())
+        return true;
+    return m_host->Dispatch(kMsgRawKey, native - kKernelOffset, down ? 1 : 0) && m_host != nullptr;
 }
 
 bool HostWidget::eventFilter(QObject* watched, QEvent* event) {
     if (m_host == nullptr || watched != m_host->EditOverlay() || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    if (!DispatchRawKey(*key, true))
+        return true;
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
         const intptr_t mods = key->key() == Qt::Key_Backtab ? kModShift : 0;
         if (m_host->Dispatch(kMsgKeyDown, kKeyTab, mods) && m_host != nullptr)

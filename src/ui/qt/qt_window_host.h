@@ -53,6 +53,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Tells the window which key went down or up, as the kernel numbers it;
+    // false when the window went away meanwhile.
+    bool DispatchRawKey(const QKeyEvent& event, bool down);
+
     QtWindowHost* m_host;
     QPoint m_dragOffset;
     bool m_manualDrag = false;
