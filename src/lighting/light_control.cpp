@@ -62,8 +62,16 @@ ui::COptionUI* CLightControlUI::Option(std::string_view name) {
     return dynamic_cast<ui::COptionUI*>(Find(name));
 }
 void CLightControlUI::Enable(std::string_view name, bool on) {
-    if (ui::CControlUI* c = Find(name))
+    // A group is switched with everything in it: the library's containers
+    // do not pass their state on, and a control of a switched-off group
+    // must neither look nor act enabled.
+    ui::CControlUI* group = Find(name);
+    if (group == nullptr)
+        return;
+    ui::FindInTree(group, [on](ui::CControlUI* c) {
         c->SetEnabled(on);
+        return false;
+    });
 }
 void CLightControlUI::Show(std::string_view name, bool on) {
     if (ui::CControlUI* c = Find(name))
@@ -130,9 +138,10 @@ void CLightControlUI::ApplyModeControls() {
         if (use != Use::Keep)
             Enable(name, use == Use::On);
     };
+    // The whole colour area first, then the groups inside it.
+    apply("light_color_layout", c.colourLayout);
     apply(kMultiColour, c.multiColour);
     apply("deng_color_layout", c.colour);
-    apply("light_color_layout", c.colourLayout);
     apply("colorpallet_layout", c.palette);
     apply("deng_light_layout", c.brightness);
     apply("deng_speed_layout", c.speed);

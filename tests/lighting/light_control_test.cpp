@@ -87,6 +87,9 @@ TEST_F(LightControlTest, EachModeUsesItsControls) {
         EXPECT_EQ(Enabled("deng_color_layout"), c.colours);
         EXPECT_EQ(Enabled("colorpallet_layout"), c.colours);
         EXPECT_EQ(Enabled("deng_light_layout"), c.brightness);
+        // The controls inside a group go with it.
+        EXPECT_EQ(Enabled("deng_edit_R"), c.colours);
+        EXPECT_EQ(Enabled("deng_light_slider"), c.brightness);
         EXPECT_EQ(Enabled("deng_speed_layout"), c.speed);
         EXPECT_EQ(Shown("deng_speed_layout"), c.speedShown);
         EXPECT_EQ(Shown("lightcustom_layout"), c.customShown);
@@ -97,9 +100,13 @@ TEST_F(LightControlTest, EachModeUsesItsControls) {
                   c.tab);
         EXPECT_FALSE(Shown("deng_same_mode")) << "the same-mode flag is clear";
     }
-    // The multi-colour option alone is off in the per-key mode.
+    // The multi-colour option alone is off in the per-key mode, and the
+    // direction with it.
     panel->SelectMode(kCustomMode);
     EXPECT_FALSE(Enabled("deng_7color_check"));
+    EXPECT_FALSE(Enabled("deng_FXL_check"));
+    panel->SelectMode(1);
+    EXPECT_TRUE(Enabled("deng_FXL_check"));
     // Directions take their mode's words.
     panel->SelectMode(3);
     EXPECT_EQ(window->FindControl("deng_FXL_check")->GetText(), "light_set_clockwise_text");
