@@ -11,6 +11,7 @@
 #include "routing/window_messages.h"
 #include "ui/builder.h"
 #include "ui/controls.h"
+#include "windows/message_box.h"
 
 namespace app {
 
@@ -92,6 +93,13 @@ public:
     std::optional<std::string> AskFile(ui::FileDialogRequest request) override {
         request.owner = &m_wnd;
         return ui::GetFileDialogs().Ask(request);
+    }
+    bool ShowMessage(std::string_view text, bool languageKey, routing::MessageKind kind) override {
+        const auto buttons = kind == routing::MessageKind::Question
+                                 ? windows::MessageButtons::Confirm
+                                 : windows::MessageButtons::Notice;
+        return windows::ShowMessageBox(&m_wnd, {}, text, m_wnd.m_pm.GetDPI(), languageKey,
+                                       buttons) == 1;
     }
     void CloseChildWindows() override { m_wnd.CloseChildWindows(); }
     void CloseMenu() override { m_wnd.CloseMenu(); }

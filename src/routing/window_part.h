@@ -28,6 +28,9 @@ class CNorvalisUSBDevice;
 
 namespace routing {
 
+// A notice has one button; a question asks to confirm or cancel.
+enum class MessageKind { Notice, Question };
+
 class IWindowContext {
 public:
     virtual ~IWindowContext() = default;
@@ -55,6 +58,11 @@ public:
     // Asks the user for a file to open or save, over the main window; the
     // chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> AskFile(ui::FileDialogRequest request) = 0;
+
+    // Shows a message over the main window and waits: true when the user
+    // confirmed. `text` is a language key or, when `languageKey` is false,
+    // the text itself.
+    virtual bool ShowMessage(std::string_view text, bool languageKey, MessageKind kind) = 0;
 
     // Closes the window's child windows and its open pop-up menu.
     virtual void CloseChildWindows() = 0;

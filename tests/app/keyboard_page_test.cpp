@@ -180,6 +180,25 @@ TEST_F(KeyboardPageTest, AKeyGivenAnotherKeyAndAMediaFunctionReachesTheKeyboard)
 
     ASSERT_TRUE(Click("key_Op_tab"));
     EXPECT_TRUE(wnd->FindControl("keyset_hint")->IsVisible());
+    // The Fn key keeps its function: the user is told so, and nothing is chosen.
+    std::string told;
+    ui::HeadlessWindowHost::SetModalHandler([&](ui::CWindowWnd& w) {
+        auto& box = static_cast<ui::WindowImplBase&>(w);
+        told = box.FindControl("MessageText")->GetText();
+        testsupport::UiDriver(box).Click("confirm_btn");
+    });
+    // Its button is disabled on this page; a click that gets through anyway
+    // (another program's message) is answered the same.
+    constexpr int kFn = 110;
+    EXPECT_FALSE(device->GetKeyButton(kFn)->IsEnabled());
+    ui::TNotifyUI click;
+    click.sType = ui::notify::kClick;
+    click.pSender = device->GetKeyButton(kFn);
+    wnd->Notify(click);
+    ui::HeadlessWindowHost::SetModalHandler(nullptr);
+    EXPECT_EQ(told, ui::CResourceManager::GetInstance()->GetText("message_text_6"));
+    EXPECT_NE(told, "message_text_6") << "the window's language has the text";
+    EXPECT_TRUE(wnd->FindControl("keyset_hint")->IsVisible());
     // The mouse's page has buttons of these names too: click the keyboard's.
     ASSERT_TRUE(driver.Click(device->GetKeyButton(kA))) << driver.LastError();
     EXPECT_FALSE(wnd->FindControl("keyset_hint")->IsVisible());

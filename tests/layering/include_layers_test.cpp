@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 // above the devices and below the shell; they may use each other.
 const std::map<std::string, std::set<std::string>>& Layers() {
     static const std::set<std::string> kBelowParts = {
-        "routing", "devices", "keys", "macros", "controls", "profiles", "transport", "catalog",
-        "ui", "platform"};
+        "routing", "devices", "keys", "macros", "windows", "controls", "profiles", "transport",
+        "catalog", "ui", "platform"};
     static const std::set<std::string> kParts = {"app/devicemanager", "app/hook", "app/commands",
                                                  "lighting"};
     static const std::map<std::string, std::set<std::string>> layers = [] {
@@ -45,6 +45,8 @@ const std::map<std::string, std::set<std::string>>& Layers() {
             {"devices",
              {"controls", "profiles", "macros", "keys", "transport", "catalog", "ui", "platform"}},
             {"routing", {"controls", "ui", "platform"}},
+            // The message box and the about window: windows of the UI library.
+            {"windows", {"ui", "platform"}},
         };
         std::set<std::string> partsAndBelow = kBelowParts;
         partsAndBelow.insert(kParts.begin(), kParts.end());

@@ -4,6 +4,7 @@
 #include "keys/key_set_control.h"
 #include "platform/trace.h"
 #include "ui/controls.h"
+#include "ui/resource_manager.h"
 
 namespace commands {
 
@@ -15,6 +16,19 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 // WriteMacros: 0 done, -1 failed, anything else the overflow in events + 1.
 constexpr int kMacrosFailed = -1;
+
+std::string LocalText(std::string_view id) {
+    ui::CResourceManager* resources = ui::CResourceManager::GetInstance();
+    return resources != nullptr ? resources->GetText(id) : std::string(id);
+}
+
+// The text's "%d" replaced by the number. The language file is data: its
+// text is never taken as a format.
+std::string WithNumber(std::string text, int number) {
+    if (const size_t at = text.find("%d"); at != std::string::npos)
+        text.replace(at, 2, std::to_string(number));
+    return text;
+}
 
 }  // namespace
 
@@ -37,7 +51,7 @@ void KeyCommands::OnKeyClick(const routing::Routed& routed) {
         return;
     }
     if (!device->IsKeyAssignable(routed.number)) {
-        platform::TraceF("keys: key %d keeps its function on this page", routed.number);
+        m_window.ShowMessage("message_text_6", true, routing::MessageKind::Notice);
         return;
     }
     device->SelectKey(routed.number);
@@ -98,7 +112,8 @@ bool KeyCommands::StoreOnDevice() {
         // Too long for the device's macro memory: nothing was sent, and the
         // key goes back to its default rather than pointing at a macro the
         // device does not hold.
-        platform::TraceF("keys: the macros are %d events too long for the device", macros - 1);
+        m_window.ShowMessage(WithNumber(LocalText("message_text_16"), macros), false,
+                             routing::MessageKind::Notice);
         if (keys::CKeySetControlUI* panel = device->GetKeyPanel()) {
             panel->ShowDefault();
             device->ApplyKeyPanel();
@@ -106,7 +121,7 @@ bool KeyCommands::StoreOnDevice() {
         return false;
     }
     if (macros == kMacrosFailed)
-        platform::Trace("keys: the macros were not written");
+        m_window.ShowMessage("message_text_7", true, routing::MessageKind::Notice);
     const bool written = device->WriteKeyLayer(0) == 1;
     device->SaveProfileData();
     device->MarkReassignedKeys();
