@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 // above the devices and below the shell; they may use each other.
 const std::map<std::string, std::set<std::string>>& Layers() {
     static const std::set<std::string> kBelowParts = {
-        "routing", "devices", "keys", "macros", "windows", "controls", "profiles", "transport",
-        "catalog", "ui", "platform"};
+        "routing",  "devices",   "keys",    "macros", "windows", "controls",
+        "profiles", "transport", "catalog", "ui",     "platform"};
     static const std::set<std::string> kParts = {"app/devicemanager", "app/hook", "app/commands",
                                                  "lighting"};
     static const std::map<std::string, std::set<std::string>> layers = [] {
