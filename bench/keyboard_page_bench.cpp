@@ -14,6 +14,7 @@
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "keys/key_set_control.h"
 #include "lighting/light_control.h"
+#include "profiles/panel/device_profile_ui.h"
 #include "sim/simulated_device.h"
 #include "support/ui_harness.h"
 #include "ui/builder.h"
@@ -28,7 +29,8 @@ public:
     std::unique_ptr<ui::CControlUI> CreateControl(std::string_view tag) override {
         for (std::span<const ui::ControlClass> classes :
              {devices::keyboard::KeyboardControlClasses(), keys::KeySetControlClasses(),
-              lighting::LightControlClasses(), controls::PictureControlClasses()}) {
+              lighting::LightControlClasses(), controls::PictureControlClasses(),
+              profiles::DeviceProfileClasses()}) {
             if (auto c = ui::CreateByTag(classes, tag))
                 return c;
         }

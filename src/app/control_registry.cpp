@@ -7,6 +7,7 @@
 #include "keys/key_set_control.h"
 #include "lighting/light_control.h"
 #include "platform/trace.h"
+#include "profiles/panel/device_profile_ui.h"
 #include "ui/menu.h"
 
 namespace app {
@@ -16,7 +17,8 @@ std::vector<ui::ControlClass> ProgramControlClasses() {
     for (std::span<const ui::ControlClass> module :
          {controls::PictureControlClasses(), devicemanager::SelectorControlClasses(),
           devices::DeviceControlClasses(), devices::keyboard::KeyboardControlClasses(),
-          keys::KeySetControlClasses(), lighting::LightControlClasses()}) {
+          keys::KeySetControlClasses(), lighting::LightControlClasses(),
+          profiles::DeviceProfileClasses()}) {
         classes.insert(classes.end(), module.begin(), module.end());
     }
     return classes;

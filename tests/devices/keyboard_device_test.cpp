@@ -15,6 +15,7 @@
 #include "lighting/light_control.h"
 #include "platform/paths.h"
 #include "profiles/json_file.h"
+#include "profiles/panel/device_profile_ui.h"
 #include "profiles/profile_paths.h"
 #include "sim/simulated_device.h"
 #include "support/temp_env.h"
@@ -47,6 +48,8 @@ public:
         if (auto c = ui::CreateByTag(keys::KeySetControlClasses(), tag))
             return c;
         if (auto c = ui::CreateByTag(lighting::LightControlClasses(), tag))
+            return c;
+        if (auto c = ui::CreateByTag(profiles::DeviceProfileClasses(), tag))
             return c;
         return ui::CreateByTag(controls::PictureControlClasses(), tag);
     }

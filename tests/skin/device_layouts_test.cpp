@@ -18,6 +18,7 @@
 #include "devices/norvalis_usb_device.h"
 #include "keys/key_set_control.h"
 #include "lighting/light_control.h"
+#include "profiles/panel/device_profile_ui.h"
 #include "support/ui_harness.h"
 #include "ui/builder.h"
 #include "ui/container.h"
@@ -51,6 +52,8 @@ public:
         if (auto panel = ui::CreateByTag(keys::KeySetControlClasses(), tag))
             return panel;
         if (auto panel = ui::CreateByTag(lighting::LightControlClasses(), tag))
+            return panel;
+        if (auto panel = ui::CreateByTag(profiles::DeviceProfileClasses(), tag))
             return panel;
         return ui::CreateByTag(controls::PictureControlClasses(), tag);
     }

@@ -347,7 +347,12 @@ TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
         </SelectPanel>
         <Control/>
       </HorizontalLayout>
+      <DeviceProfile name="DeviceProfileItem">
+        <VerticalLayout childpadding="8">
       <HorizontalLayout name="keyboard_page_tabs" height="34" inset="24,0,24,0" childpadding="4">
+        <Combo name="device_profile_combo" style="combo" width="168" tooltip="profile_combo_tip" resourcetext="true"/>
+        <Button name="profile_fun_spread_btn" style="btn" width="36" height="32" text="profile_menu_text" tooltip="profile_menu_tip" resourcetext="true"/>
+        <Control width="1" padding="10,6,10,6" bkcolor="#FF2E3440"/>
         <Option name="deng_Op_tab" group="keyboard_page_tab" style="kb_tab" text="page_tab_lighting" resourcetext="true" selected="true"/>
         <Option name="key_Op_tab" group="keyboard_page_tab" style="kb_tab" text="page_tab_keys" resourcetext="true"/>
         <Option name="macro_Op_tab" group="keyboard_page_tab" style="kb_tab" text="page_tab_macros" resourcetext="true"/>
@@ -357,7 +362,6 @@ TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
           <Control/>
           <Option name="keyset_fn" style="switch" width="190" text="keyset_fn_text" tooltip="keyset_fn_tip" resourcetext="true"/>
         </HorizontalLayout>
-        <VerticalLayout name="DeviceProfileItem" width="0"/>
       </HorizontalLayout>
       <Control height="1" padding="24,0,24,0" bkcolor="#FF1E222A"/>
       <TabLayout name="device_function_switch" inset="24,2,24,10">
@@ -421,6 +425,25 @@ TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
           </VerticalLayout>
         </HorizontalLayout>
       </TabLayout>
+        </VerticalLayout>
+        <VerticalLayout name="profile_menu_layout" float="true" pos="24,38,364,166" visible="false" bkcolor="#FF1C2029" bordercolor="#FF3A4150" bordersize="1" borderround="10" inset="12,10,12,10" childpadding="6">
+          <Label style="kb_heading" text="profile_menu_title" resourcetext="true"/>
+          <HorizontalLayout height="30" childpadding="6">
+            <Edit name="device_profile_name_edit" style="edit" height="30" maxchar="64"/>
+            <Button name="device_profile_edit_save_btn" style="btn" width="90" height="30" text="profile_rename" resourcetext="true"/>
+          </HorizontalLayout>
+          <HorizontalLayout height="28" childpadding="6">
+            <Button name="device_add_btn" style="btn" height="28" text="profile_new" resourcetext="true"/>
+            <Button name="device_copy_btn" style="btn" height="28" text="profile_copy" resourcetext="true"/>
+            <Button name="device_sub_btn" style="btn" height="28" text="profile_delete" resourcetext="true"/>
+          </HorizontalLayout>
+          <HorizontalLayout height="28" childpadding="6">
+            <Button name="device_import_btn" style="btn" height="28" text="profile_import" resourcetext="true"/>
+            <Button name="device_export_btn" style="btn" height="28" text="profile_export" resourcetext="true"/>
+            <Button name="device_reset_btn" style="btn" height="28" text="profile_reset" resourcetext="true"/>
+          </HorizontalLayout>
+        </VerticalLayout>
+      </DeviceProfile>
     </VerticalLayout>
   </NorvalisKeyboardDevice>
 </Window>

@@ -1,5 +1,6 @@
 #include "app/commands/key_commands.h"
 
+#include "app/commands/device_writes.h"
 #include "devices/norvalis_usb_device.h"
 #include "keys/key_set_control.h"
 #include "platform/trace.h"
@@ -12,22 +13,6 @@ namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
-}
-
-// WriteMacros: 0 done, -1 failed, anything else the overflow in events + 1.
-constexpr int kMacrosFailed = -1;
-
-std::string LocalText(std::string_view id) {
-    ui::CResourceManager* resources = ui::CResourceManager::GetInstance();
-    return resources != nullptr ? resources->GetText(id) : std::string(id);
-}
-
-// The text's "%d" replaced by the number. The language file is data: its
-// text is never taken as a format.
-std::string WithNumber(std::string text, int number) {
-    if (const size_t at = text.find("%d"); at != std::string::npos)
-        text.replace(at, 2, std::to_string(number));
-    return text;
 }
 
 }  // namespace
@@ -107,21 +92,16 @@ bool KeyCommands::StoreOnDevice() {
     devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
     if (device == nullptr)
         return false;
-    const int macros = device->WriteMacros(device->GetMacroList());
-    if (macros != 0 && macros != kMacrosFailed) {
-        // Too long for the device's macro memory: nothing was sent, and the
-        // key goes back to its default rather than pointing at a macro the
-        // device does not hold.
-        m_window.ShowMessage(WithNumber(LocalText("message_text_16"), macros), false,
-                             routing::MessageKind::Notice);
+    const int macros = WriteMacrosTellingUser(m_window, *device);
+    if (MacrosOverflowed(macros)) {
+        // Nothing was sent: the key goes back to its default rather than
+        // pointing at a macro the device does not hold.
         if (keys::CKeySetControlUI* panel = device->GetKeyPanel()) {
             panel->ShowDefault();
             device->ApplyKeyPanel();
         }
         return false;
     }
-    if (macros == kMacrosFailed)
-        m_window.ShowMessage("message_text_7", true, routing::MessageKind::Notice);
     const bool written = device->WriteKeyLayer(0) == 1;
     device->SaveProfileData();
     device->MarkReassignedKeys();

@@ -1,6 +1,8 @@
 #include "app/commands/profile_switch.h"
 
-#include "platform/trace.h"
+#include "app/commands/device_writes.h"
+#include "devices/norvalis_usb_device.h"
+#include "profiles/panel/device_profile_ui.h"
 
 namespace commands {
 
@@ -13,11 +15,26 @@ void ProfileSwitch::Bind(routing::Router& router) {
 }
 
 void ProfileSwitch::SwitchToChosenProfile() {
-    // The profile panel says which profile was chosen; until the device pages
-    // carry one there is nothing to switch.
-    if (m_window.CurrentDevice() == nullptr)
+    devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
+    auto* panel = device != nullptr
+                      ? dynamic_cast<profiles::CDeviceProfileUI*>(device->GetProfilePanel())
+                      : nullptr;
+    if (panel == nullptr)
         return;
-    platform::Trace("COMMANDS no profile panel to switch from");
+    panel->SelectProfile(panel->GetSelectedIndex(), false);
+    ApplyProfile(m_window, *device, panel->GetSelectedProfileId());
+}
+
+void ApplyProfile(routing::IWindowContext& window, devices::CNorvalisUSBDevice& device,
+                  const std::string& profileId) {
+    device.SetCurrentProfileName(profileId);
+    device.LoadCurrentProfile();
+    device.ApplyKeyLayer();
+    device.UpdatePage();
+    device.WriteProfileSettings(devices::SettingsWrite{});
+    if (MacrosOverflowed(WriteMacrosTellingUser(window, device)))
+        return;
+    device.WriteKeyLayer(0);
 }
 
 }  // namespace commands

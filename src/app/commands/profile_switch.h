@@ -4,7 +4,13 @@
 // the switch waits 400 ms, so running through the list with the keyboard
 // switches once, to the profile the user stops at.
 
+#include <string>
+
 #include "routing/window_part.h"
+
+namespace devices {
+class CNorvalisUSBDevice;
+}
 
 namespace commands {
 
@@ -21,5 +27,11 @@ private:
 
     routing::IWindowContext& m_window;
 };
+
+// Puts the device on a profile: loaded, shown, and written to the device
+// (settings, macros, then the key tables; the key tables not when the macros
+// did not fit).
+void ApplyProfile(routing::IWindowContext& window, devices::CNorvalisUSBDevice& device,
+                  const std::string& profileId);
 
 }  // namespace commands

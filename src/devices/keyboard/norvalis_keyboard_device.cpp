@@ -13,6 +13,7 @@
 #include "profiles/json_access.h"
 #include "profiles/json_file.h"
 #include "profiles/light_files.h"
+#include "profiles/panel/device_profile_ui.h"
 #include "profiles/profile_paths.h"
 #include "ui/controls.h"
 #include "ui/paint_manager.h"
@@ -104,6 +105,16 @@ void CNorvalisKeyboardDevice::InitDeviceLayout() {
     // The page is built from its layout whether or not a profile is chosen
     // yet: the device manager configures the page before any profile is.
     ScanPicture();
+    if (auto* panel =
+            dynamic_cast<profiles::CDeviceProfileUI*>(Find(profiles::kDeviceProfileItemName));
+        panel != nullptr && !UserFolder().empty()) {
+        SetProfilePanel(panel);
+        panel->SetDeviceKind(profiles::ProfilePageKind::Keyboard);
+        panel->SetFolders(UserFolder(), DefaultProfilePath());
+        panel->LoadProfileList();
+        panel->SelectTab(static_cast<int>(FunctionPage::Lighting));
+        SetCurrentProfileName(panel->GetSelectedProfileId());
+    }
     BuildProfileLists();
     if (auto* lighting = dynamic_cast<ILightingPanel*>(Find(kLightPanelName))) {
         SetLightingPanel(lighting);
