@@ -350,7 +350,7 @@ TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
       <DeviceProfile name="DeviceProfileItem">
         <VerticalLayout childpadding="8">
       <HorizontalLayout name="keyboard_page_tabs" height="34" inset="24,0,24,0" childpadding="4">
-        <Combo name="device_profile_combo" style="combo" width="168" tooltip="profile_combo_tip" resourcetext="true"/>
+        <Combo name="device_profile_combo" style="combo" width="168"/>
         <Button name="profile_fun_spread_btn" style="btn" width="36" height="32" text="profile_menu_text" tooltip="profile_menu_tip" resourcetext="true"/>
         <Control width="1" padding="10,6,10,6" bkcolor="#FF2E3440"/>
         <Option name="deng_Op_tab" group="keyboard_page_tab" style="kb_tab" text="page_tab_lighting" resourcetext="true" selected="true"/>
@@ -426,7 +426,7 @@ TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
         </HorizontalLayout>
       </TabLayout>
         </VerticalLayout>
-        <VerticalLayout name="profile_menu_layout" float="true" pos="24,38,364,166" visible="false" bkcolor="#FF1C2029" bordercolor="#FF3A4150" bordersize="1" borderround="10" inset="12,10,12,10" childpadding="6">
+        <VerticalLayout name="profile_menu_layout" float="true" pos="24,38,364,192" visible="false" bkcolor="#FF1C2029" bordercolor="#FF3A4150" bordersize="1" borderround="10" inset="12,10,12,10" childpadding="6">
           <Label style="kb_heading" text="profile_menu_title" resourcetext="true"/>
           <HorizontalLayout height="30" childpadding="6">
             <Edit name="device_profile_name_edit" style="edit" height="30" maxchar="64"/>

@@ -51,6 +51,9 @@ void ProfileCommands::OnCommand(const routing::Routed& routed) {
     if (panel == nullptr)
         return;
     const std::string_view sender = routed.sender;
+    // A command ends the menu's use, as a menu's item does; a refused name
+    // keeps it open for another try.
+    panel->ShowProfileMenu(false);
     if (sender == "device_add_btn") {
         if (Ask("message_text_27") && !panel->NewProfile())
             Tell("profile_limit");
@@ -84,9 +87,11 @@ void ProfileCommands::OnCommand(const routing::Routed& routed) {
         switch (panel->RenameProfile(panel->GetNameEditText())) {
             case profiles::RenameResult::Blank:
                 Tell("message_text_5");
+                panel->ShowProfileMenu(true);
                 break;
             case profiles::RenameResult::NameTaken:
                 Tell("message_text_25");
+                panel->ShowProfileMenu(true);
                 break;
             case profiles::RenameResult::Done:
                 break;
