@@ -21,6 +21,7 @@
 #include "transport/hid_enumerator.h"
 #include "ui/controls.h"
 #include "ui/event.h"
+#include "ui/file_dialog.h"
 #include "ui/menu.h"
 #include "ui/resource_manager.h"
 
@@ -301,6 +302,116 @@ TEST_F(KeyboardPageTest, AKeyPressedWhileCaptureIsOnNamesTheKey) {
     wnd->SendMessage(ui::kMsgRawKey, kKernelKeyX, 1);
     EXPECT_EQ(device->GetKeyList()[kA].normal.param2, 0x1B) << "A sends X now";
     EXPECT_EQ(wnd->FindControl("keyset_keyboard_text_edit")->GetText(), "X");
+    device->StopLightThread();
+}
+
+// The user's answers to the message boxes, in order; each box's text is kept.
+class Answers {
+public:
+    explicit Answers(std::vector<bool> yes) : m_yes(std::move(yes)) {
+        ui::HeadlessWindowHost::SetModalHandler([this](ui::CWindowWnd& w) {
+            auto& box = static_cast<ui::WindowImplBase&>(w);
+            told.push_back(box.FindControl("MessageText")->GetText());
+            const bool yes = m_next < m_yes.size() && m_yes[m_next++];
+            testsupport::UiDriver(box).Click(yes ? "confirm_btn" : "cancel_btn");
+        });
+    }
+    ~Answers() { ui::HeadlessWindowHost::SetModalHandler(nullptr); }
+    std::vector<std::string> told;
+
+private:
+    std::vector<bool> m_yes;
+    size_t m_next = 0;
+};
+
+TEST_F(KeyboardPageTest, ProfilesAreMadeKeptAndSwitchedFromTheMenu) {
+    auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
+    ASSERT_TRUE(served) << served.error().message;
+    keyboard = std::move(*served);
+    ui::ScriptedFileDialogs dialogs;
+    ui::SetFileDialogs(&dialogs);
+    Start();
+    auto* device = dynamic_cast<CNorvalisKeyboardDevice*>(
+        wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Keyboard));
+    ASSERT_NE(device, nullptr);
+    ui.Advance(2000);
+    testsupport::UiDriver driver(*wnd);
+    const fs::path profiles = tempEnv.DataHome() / "Quillon" / "keyboard";
+    auto list = [&] { return profiles::CJsonFile().Read(profiles / "ProfileList.ini"); };
+    auto names = [&] {
+        std::vector<std::string> n;
+        const Json::Value doc = list();
+        for (const Json::Value& e : doc["profilelist"])
+            n.push_back(e["profilename"].asString());
+        return n;
+    };
+    ASSERT_EQ(names(), (std::vector<std::string>{"Profile1"}));
+    EXPECT_EQ(device->GetCurrentProfileName(), list()["profilelist"][0]["profileUUID"].asString());
+    auto menu = [&](const char* button) {
+        if (!wnd->FindControl("profile_menu_layout")->IsVisible()) {
+            ASSERT_TRUE(Click("profile_fun_spread_btn"));
+        }
+        ASSERT_TRUE(Click(button));
+    };
+
+    {
+        Answers no({false});
+        menu("device_add_btn");
+        EXPECT_EQ(names().size(), 1u) << "answered no: nothing changes";
+        EXPECT_EQ(no.told.size(), 1u);
+    }
+    {
+        Answers yes({true, true});
+        menu("device_add_btn");
+        menu("device_copy_btn");
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"Profile1", "profile2", "Profile1 copy"}));
+
+    // Renamed through the name edit.
+    ASSERT_TRUE(Click("profile_fun_spread_btn"));
+    ASSERT_TRUE(driver.Type("device_profile_name_edit",
+                            "\b\b\b\b\b\b\b\b"
+                            "Gaming"));
+    ASSERT_TRUE(Click("device_profile_edit_save_btn"));
+    EXPECT_EQ(names().front(), "Gaming");
+    {
+        Answers told({true});
+        ASSERT_TRUE(Click("profile_fun_spread_btn"));
+        ASSERT_TRUE(driver.Type("device_profile_name_edit",
+                                "\b\b\b\b\b\b"
+                                "PROFILE2"));
+        ASSERT_TRUE(Click("device_profile_edit_save_btn"));
+        ASSERT_EQ(told.told.size(), 1u) << "a name in use is refused";
+    }
+
+    // Exported and imported through the file dialogs.
+    const fs::path exported = tempEnv.Root() / "gaming.json";
+    dialogs.QueueAnswer(exported.string());
+    menu("device_export_btn");
+    ASSERT_TRUE(fs::exists(exported));
+    EXPECT_EQ(dialogs.Requests().back().filters.front(), "Profile Files(*.json)");
+    dialogs.QueueAnswer(exported.string());
+    menu("device_import_btn");
+    EXPECT_EQ(names().back(), "gaming(1)") << "\"Gaming\" is taken, whatever the case";
+
+    // Switched: the keyboard gets the profile's record and key tables.
+    keyboard->Core().ClearLog();
+    ASSERT_TRUE(driver.Select("device_profile_combo", 1)) << driver.LastError();
+    ui.Advance(400);
+    EXPECT_EQ(list()["profileselect"].asInt(), 1);
+    EXPECT_EQ(device->GetCurrentProfileName(), list()["profilelist"][1]["profileUUID"].asString());
+    EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kBegin, kWriteSettings, kEnd, kInfo, kBegin,
+                                                kWriteKeys, kWriteFnKeys, kEnd}));
+
+    // Deleted: the device moves to the profile before it.
+    {
+        Answers yes({true});
+        menu("device_sub_btn");
+    }
+    EXPECT_EQ(names().size(), 3u);
+    EXPECT_EQ(list()["profileselect"].asInt(), 0);
+    EXPECT_EQ(device->GetCurrentProfileName(), list()["profilelist"][0]["profileUUID"].asString());
+    ui::SetFileDialogs(nullptr);
     device->StopLightThread();
 }
 

@@ -177,6 +177,7 @@ bool CDeviceProfileUI::DeleteProfile() {
     if (!next)
         return false;
     FillCombo(static_cast<int>(*next));
+    SelectProfile(static_cast<int>(*next), false);
     return true;
 }
 
