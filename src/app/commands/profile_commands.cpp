@@ -30,6 +30,15 @@ void ProfileCommands::Bind(routing::Router& router) {
                 [this](const routing::Routed& r) { OnCommand(r); });
     router.Bind(routing::RouteTarget::ProfileSpread,
                 [this](const routing::Routed&) { OnSpread(); });
+    // The device's settings back to the defaults, when the user says so.
+    router.Bind(routing::RouteTarget::DefaultButton, [this](const routing::Routed&) {
+        devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
+        if (device == nullptr || !Ask("message_text_22"))
+            return;
+        device->LoadDefaultProfile();
+        device->WriteKeyLayer(0);
+        device->WriteProfileSettings(devices::SettingsWrite{});
+    });
 }
 
 bool ProfileCommands::Ask(std::string_view key) {
