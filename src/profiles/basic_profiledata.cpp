@@ -179,7 +179,11 @@ Json::Value CBasicProfiledata::LoadInto(const fs::path& path, Json::Value& targe
         // The file gets the default entry now, so it holds the device from
         // here on; WriteDeviceEntry keeps anything unusable aside first.
         if (!path.empty() && !IsDefaultProfile(path)) {
-            WriteDeviceEntry(target, path);
+            // The entry still serves this session; the next load tries the write again.
+            if (const platform::Status written = WriteDeviceEntry(target, path); !written) {
+                platform::Trace("profiles: cannot give " + path.string() +
+                                " the default entry: " + written.error().message);
+            }
         }
     }
     return target;

@@ -4,6 +4,7 @@
 
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "platform/trace.h"
 #include "profiles/json_access.h"
 #include "profiles/json_file.h"
 #include "profiles/profile_paths.h"
@@ -94,7 +95,13 @@ bool EnsureLightConfig(const std::filesystem::path& profileFolder,
             }
             if (const std::optional<std::string> effect =
                     platform::ReadFile(defaultDataFolder / name)) {
-                platform::WriteFileAtomic(profileFolder / name, *effect);
+                // Without the definition the next start installs the missing effects again.
+                if (const platform::Status written =
+                        platform::WriteFileAtomic(profileFolder / name, *effect);
+                    !written) {
+                    platform::Trace("profiles: " + written.error().message);
+                    return false;
+                }
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_io.h"
+#include "platform/trace.h"
 #include "profile_test_util.h"
 #include "support/temp_env.h"
 
@@ -290,6 +291,21 @@ TEST_F(ProfileFiles, AFailedSaveLeavesTheOldProfile) {
         EXPECT_FALSE(data.Save());
     }
     EXPECT_EQ(Slurp(Profile()), before);
+}
+
+TEST_F(ProfileFiles, AFailedWriteOfTheDefaultEntryIsTracedAndTriedAgain) {
+    WriteDefault(kDefault);
+    CBasicProfiledata data;
+    Prepare(data);
+    {
+        platform::TraceCapture trace;
+        platform::ScopedWriteFault fault(10);
+        EXPECT_EQ(data.LoadProfile(Profile()), Doc(kDefault)["Device"][0]);
+        EXPECT_TRUE(trace.Contains("cannot give " + Profile().string() + " the default entry"));
+    }
+    EXPECT_FALSE(fs::exists(Profile()));
+    data.LoadProfile(Profile());
+    EXPECT_EQ(ReadDoc(Profile()), Doc(kDefault));
 }
 
 TEST_F(ProfileFiles, AuxiliaryProfileHasItsOwnEntryAndKeyList) {

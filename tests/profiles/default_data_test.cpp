@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/file_io.h"
 #include "platform/paths.h"
+#include "platform/trace.h"
 #include "profile_test_util.h"
 #include "profiles/do6533_profiledata.h"
 #include "profiles/keyboard_profiledata.h"
@@ -240,6 +242,25 @@ TEST_F(DefaultData, LightConfigIsInstalledOnceIntoTheProfileFolder) {
     EXPECT_TRUE(fs::exists(other / "ok.light"));
     EXPECT_FALSE(fs::exists(other.parent_path() / "escape.light"));
     EXPECT_FALSE(EnsureLightConfig(m_env.Root() / "third", m_env.Root() / "nothing"));
+}
+
+TEST_F(DefaultData, AnEffectThatCannotBeWrittenLeavesTheDefinitionForTheNextTry) {
+    // The definition is shorter than the fault's limit, the effect longer.
+    const fs::path shipped = m_env.Root() / "shipped";
+    const std::string definition = R"({"LightInfo":[[{"Guid":"big"}]]})";
+    testing::Put(shipped / std::string(kLightConfigName), definition);
+    testing::Put(shipped / "big.light", std::string(400, ' ') + "{}");
+    const fs::path folder = m_env.Root() / "user";
+    {
+        platform::TraceCapture trace;
+        platform::ScopedWriteFault fault(definition.size() + 10);
+        EXPECT_FALSE(EnsureLightConfig(folder, shipped));
+        EXPECT_TRUE(trace.Contains("big.light"));
+    }
+    EXPECT_FALSE(fs::exists(folder / std::string(kLightConfigName)));
+    EXPECT_TRUE(EnsureLightConfig(folder, shipped));
+    EXPECT_EQ(testing::Slurp(folder / "big.light"), std::string(400, ' ') + "{}");
+    EXPECT_EQ(testing::Slurp(folder / std::string(kLightConfigName)), definition);
 }
 
 }  // namespace
