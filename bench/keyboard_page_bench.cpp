@@ -51,7 +51,7 @@ void BM_LightingChangeToKeyboard(benchmark::State& state) {
     {
         testsupport::UiHarness harness;
         ui::CPaintManagerUI::SetResourcePath(std::string(QUILLON_BENCH_PROGRAM_DIR) + "/skin/");
-        ui::CResourceManager::GetInstance()->LoadResource("res.xml");
+        const platform::Status skin = ui::CResourceManager::GetInstance()->LoadResource("res.xml");
         auto window = harness.CreateWindow(
             R"(<Window size="1000,640"><VerticalLayout name="holder"/></Window>)", nullptr,
             {1000, 640});
@@ -65,7 +65,9 @@ void BM_LightingChangeToKeyboard(benchmark::State& state) {
                            ? dynamic_cast<devices::keyboard::CNorvalisKeyboardDevice*>(built->get())
                            : nullptr;
         auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), root / "kb.sock");
-        if (device == nullptr || !served) {
+        if (!skin) {
+            state.SkipWithError(skin.error().message.c_str());
+        } else if (device == nullptr || !served) {
             state.SkipWithError("no keyboard page or simulated keyboard");
         } else {
             device->SetManager(&window->GetPaintManager(), nullptr, false);

@@ -63,13 +63,18 @@ private:
     std::string m_xml;
 };
 
-void UseSkin() {
+// False, with the benchmark skipped, when the skin does not load.
+bool UseSkin(benchmark::State& state) {
     ui::CPaintManagerUI::SetResourcePath(std::string(QUILLON_PROGRAM_DIR) + "/skin");
-    ui::CResourceManager::GetInstance()->LoadResource("res.xml");
+    const platform::Status loaded = ui::CResourceManager::GetInstance()->LoadResource("res.xml");
+    if (!loaded)
+        state.SkipWithError(loaded.error().message.c_str());
+    return loaded.ok();
 }
 
 void BM_RepaintIntoPicture(benchmark::State& state) {
-    UseSkin();
+    if (!UseSkin(state))
+        return;
     BenchWindow window(TwoHundredControls());
     if (!window.Create(nullptr, "bench", ui::kStylePopup, 0, 0, 0)) {
         state.SkipWithError(window.GetBuildError().c_str());
@@ -90,7 +95,8 @@ void BM_RepaintIntoPicture(benchmark::State& state) {
 BENCHMARK(BM_RepaintIntoPicture)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintWindow(benchmark::State& state) {
-    UseSkin();
+    if (!UseSkin(state))
+        return;
     BenchWindow window(TwoHundredControls());
     if (!window.Create(nullptr, "bench", ui::kStylePopup | ui::kStyleVisible, 0, 0, 0)) {
         state.SkipWithError(window.GetBuildError().c_str());
@@ -116,7 +122,8 @@ public:
 };
 
 void BM_IdleOpenWindow(benchmark::State& state) {
-    UseSkin();
+    if (!UseSkin(state))
+        return;
     BenchWindow window(TwoHundredControls());
     if (!window.Create(nullptr, "bench", ui::kStylePopup | ui::kStyleVisible, 0, 0, 0)) {
         state.SkipWithError(window.GetBuildError().c_str());

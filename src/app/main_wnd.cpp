@@ -562,7 +562,8 @@ void CMainWnd::ApplyLanguage(int index) {
     if (platform::Status loaded = resources->LoadLanguage(entry->file); !loaded)
         platform::Trace("MAIN_WND language: " + loaded.error().message);
     resources->ReloadText();
-    m_env.language->SaveLanguageId(entry->id);
+    // SaveLanguageId traces a failure itself; the language applies to this session either way.
+    static_cast<void>(m_env.language->SaveLanguageId(entry->id));
     m_pm.Invalidate();
     for (size_t slot : {0, 1, 3}) {
         if (m_childWindows[slot] != nullptr && m_childWindows[slot]->IsWindow())
