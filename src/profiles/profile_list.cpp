@@ -108,6 +108,8 @@ void ProfileList::TakeList(const Json::Value& doc) {
                                          stored, 0, Json::Int64(m_entries.size()) - 1));
 }
 
+// Callers may go on without the result: the failure is traced here, the list in
+// memory stays right for this session, and the next change writes it whole again.
 platform::Status ProfileList::WriteList(Json::Value doc) {
     Json::Value list(Json::arrayValue);
     for (const ProfileEntry& e : m_entries)
@@ -158,6 +160,8 @@ bool ProfileList::NameTaken(std::string_view name, std::optional<size_t> except)
     return false;
 }
 
+// Callers may go on without the result: the failure is traced here, and a listed
+// profile without its file gets the default entry when it is first loaded.
 platform::Status ProfileList::WriteProfile(Json::Value doc, const std::string& name,
                                            const std::string& id) const {
     doc = AsProfile(std::move(doc));
@@ -180,8 +184,9 @@ void ProfileList::Load() {
     const std::string id = NewId();
     m_entries.push_back({std::string(kFirstProfileName), id});
     m_selected = 0;
-    WriteList(doc);
-    WriteProfile(m_json.Read(m_defaultProfile), std::string(kFirstProfileName), id);
+    static_cast<void>(WriteList(doc));  // traced; see WriteList
+    static_cast<void>(WriteProfile(m_json.Read(m_defaultProfile), std::string(kFirstProfileName),
+                                   id));  // traced; see WriteProfile
 }
 
 void ProfileList::Select(size_t index) {
@@ -190,7 +195,7 @@ void ProfileList::Select(size_t index) {
     if (m_entries.empty())
         return;
     m_selected = std::min(index, m_entries.size() - 1);
-    WriteList(doc);
+    static_cast<void>(WriteList(doc));  // traced; see WriteList
 }
 
 size_t ProfileList::Append(const std::string& name, const std::string& id, bool select) {
@@ -199,7 +204,7 @@ size_t ProfileList::Append(const std::string& name, const std::string& id, bool 
     m_entries.push_back({name, id});
     if (select)
         m_selected = m_entries.size() - 1;
-    WriteList(doc);
+    static_cast<void>(WriteList(doc));  // traced; see WriteList
     return m_entries.size() - 1;
 }
 
@@ -215,7 +220,8 @@ std::optional<size_t> ProfileList::New() {
     // The new profile is not the one in use: the stored selection stays, so
     // that the next start comes back to the profile the device holds.
     const size_t index = Append(name, id, false);
-    WriteProfile(m_json.Read(m_defaultProfile), name, id);
+    static_cast<void>(
+        WriteProfile(m_json.Read(m_defaultProfile), name, id));  // traced; see WriteProfile
     return index;
 }
 
@@ -230,7 +236,7 @@ std::optional<size_t> ProfileList::Copy(size_t source) {
     const Json::Value doc = from ? m_json.Read(*from) : Json::Value();
     const std::string id = NewId();
     const size_t index = Append(name, id, false);
-    WriteProfile(doc, name, id);
+    static_cast<void>(WriteProfile(doc, name, id));  // traced; see WriteProfile
     return index;
 }
 
@@ -248,7 +254,7 @@ platform::Result<size_t> ProfileList::Import(const fs::path& path) {
         name += "(" + std::to_string(k) + ")";
     const std::string id = NewId();
     const size_t index = Append(name, id, false);
-    WriteProfile(std::move(doc), name, id);
+    static_cast<void>(WriteProfile(std::move(doc), name, id));  // traced; see WriteProfile
     // A device that loaded with no profile chosen left its settings here.
     std::error_code ec;
     fs::remove(m_folder / std::string(kProfileExtension), ec);
@@ -277,7 +283,7 @@ std::optional<size_t> ProfileList::Delete(size_t index) {
         std::error_code ec;
         fs::remove(*file, ec);
     }
-    WriteList(doc);
+    static_cast<void>(WriteList(doc));  // traced; see WriteList
     return m_selected;
 }
 
@@ -308,12 +314,13 @@ RenameResult ProfileList::Rename(size_t index, std::string_view name) {
     if (index >= m_entries.size() || NameTaken(name, index))
         return RenameResult::NameTaken;
     m_entries[index].name = name;
-    WriteList(doc);
+    static_cast<void>(WriteList(doc));  // traced; see WriteList
     if (const std::optional<fs::path> file = FileOf(index)) {
         Json::Value profile = m_json.Read(*file);
         if (profile.isObject()) {
             profile[std::string(kName)] = std::string(name);
-            m_json.Write(*file, profile);
+            // Write traces a failure; the list, which the page shows, has the new name.
+            static_cast<void>(m_json.Write(*file, profile));
         }
     }
     return RenameResult::Done;
