@@ -14,9 +14,9 @@ struct Error {
     int code = 0;  // errno where one applies, else 0
 };
 
-// A value or an error.
+// A value or an error. Dropping one loses the error, so the compiler refuses it.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : m_v(std::move(value)) {}      // NOLINT(google-explicit-constructor)
     Result(Error error) : m_v(std::move(error)) {}  // NOLINT(google-explicit-constructor)
@@ -35,8 +35,8 @@ private:
     std::variant<T, Error> m_v;
 };
 
-// Success or an error.
-class Status {
+// Success or an error; like Result, never silently dropped.
+class [[nodiscard]] Status {
 public:
     Status() = default;
     Status(Error error)
