@@ -158,6 +158,7 @@ std::optional<MacroInfo> MacroStore::Import(const fs::path& source) {
         std::vector<MacroInfo> back = List();
         if (!back.empty() && back.back() == *macro)
             back.pop_back();
+        // Best effort: Write traces its own failure, and the import has failed already.
         (void)profiles::CJsonFile().Write(m_folder / kIndexFileName, IndexDocument(back));
         return std::nullopt;
     }

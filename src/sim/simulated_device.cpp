@@ -103,6 +103,7 @@ void SimulatedDevice::Send(Link link, const Reply& reply) {
         return;
     }
     for (std::size_t i = 0; i < reply.count; ++i) {
+        // Fails only while unplugged, when a real device's reply is lost the same way.
         (void)endpoint->SendInputReport(reply.reports[i].View());
     }
 }
