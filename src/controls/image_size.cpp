@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,12 @@ std::optional<UiSize> PngSize(std::string_view head) {
     if (!std::equal(kPngSignature.begin(), kPngSignature.end(), b) || head.substr(12, 4) != "IHDR")
         return std::nullopt;
     return Checked(BigEndian32(b + 16), BigEndian32(b + 20));
+}
+
+// An SVG extent rounded to whole pixels; 0, which Checked refuses, when it is
+// not a usable extent (converting a huge or non-finite double is undefined).
+int64_t Pixels(double v) {
+    return std::isfinite(v) && v > 0 && v < kMaxExtent + 0.5 ? std::llround(v) : 0;
 }
 
 // The number at the start of an SVG length ("120", "120px", "120.5").
@@ -85,7 +92,7 @@ std::optional<UiSize> SvgSize(std::string_view text) {
         auto wn = Number(*w);
         auto hn = Number(*h);
         if (wn && hn)
-            return Checked(static_cast<int64_t>(*wn + 0.5), static_cast<int64_t>(*hn + 0.5));
+            return Checked(Pixels(*wn), Pixels(*hn));
     }
     if (auto box = SvgAttribute(tag, "viewBox")) {
         // "min-x min-y width height", separated by spaces or commas.
@@ -99,7 +106,7 @@ std::optional<UiSize> SvgSize(std::string_view text) {
                 return std::nullopt;
             rest.remove_prefix(static_cast<size_t>(end - rest.data()));
         }
-        return Checked(static_cast<int64_t>(v[2] + 0.5), static_cast<int64_t>(v[3] + 0.5));
+        return Checked(Pixels(v[2]), Pixels(v[3]));
     }
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,28 @@ TEST_F(HandImageTest, ReadsPictureSizes) {
     EXPECT_FALSE(ui::ReadImageSize("broken.png"));
     EXPECT_FALSE(ui::ReadImageSize("missing.png"));
     EXPECT_FALSE(ui::ReadImageSize(""));
+}
+
+TEST_F(HandImageTest, SvgSizesOutsideAnyPictureAreRefused) {
+    struct Case {
+        const char* name;
+        const char* size;  // attributes of the <svg> element
+        std::optional<ui::UiSize> expected;
+    };
+    const Case cases[] = {
+        {"rounded", "width='10.5' height='9.4'", ui::UiSize{11, 9}},
+        {"huge", "width='1e300' height='10'", std::nullopt},
+        {"infinite", "width='10' height='inf'", std::nullopt},
+        {"not a number", "viewBox='0 0 nan 10'", std::nullopt},
+        {"huge box", "viewBox='0 0 10 1e19'", std::nullopt},
+        {"negative", "width='-3.7' height='10'", std::nullopt},
+        {"below half a pixel", "width='0.4' height='10'", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(m_dir.Path() / "case.svg")
+            << "<svg xmlns='http://www.w3.org/2000/svg' " << c.size << "></svg>";
+        EXPECT_EQ(ui::ReadImageSize("case.svg"), c.expected) << c.name;
+    }
 }
 
 TEST_F(HandImageTest, HandImgButtonDrawsItsPictureOverTheButtonAndClicks) {
