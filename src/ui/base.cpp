@@ -121,8 +121,8 @@ static std::optional<std::vector<int>> ParseInts(std::string_view s, size_t coun
     size_t start = 0;
     while (true) {
         size_t comma = s.find(',', start);
-        auto v =
-            ParseInt(s.substr(start, comma == std::string_view::npos ? s.npos : comma - start));
+        auto v = ParseInt(s.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (!v)
             return std::nullopt;
         out.push_back(*v);

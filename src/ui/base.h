@@ -97,7 +97,7 @@ size_t Utf8Length(std::string_view s);
 // Removes the last code point; returns false when the text was empty.
 bool Utf8PopBack(std::string& s);
 // Appends a code point as UTF-8.
-void Utf8Append(std::string& s, uint32_t codePoint);
+void Utf8Append(std::string& s, uint32_t cp);
 
 // Backslashes to slashes, so skin paths written either way resolve.
 std::string NormalizePath(std::string_view path);

@@ -63,7 +63,7 @@ std::unique_ptr<CControlUI> CreateByTag(std::span<const ControlClass> classes,
 }
 
 bool CControlFactory::IsRegistered(std::string_view name) const {
-    return m_creators.count(ToLower(name)) != 0;
+    return m_creators.contains(ToLower(name));
 }
 
 std::unique_ptr<CControlUI> CControlFactory::CreateControl(std::string_view name) const {

@@ -325,7 +325,8 @@ void COptionUI::PaintText(IRenderEngine& render) {
         const uint32_t savedHot = m_hotTextColor;
         m_textColor = m_selectedTextColor;
         m_hotTextColor = 0;
-        CLabelUI::PaintText(render);
+        // The selected colour wins over the button's pushed colour, so the label paints it.
+        CLabelUI::PaintText(render);  // NOLINT(bugprone-parent-virtual-call)
         m_textColor = saved;
         m_hotTextColor = savedHot;
         return;
@@ -514,9 +515,7 @@ void CSliderUI::DoEvent(TEventUI& event) {
                 }
             }
             return;
-        case UiEvent::KillFocus:
-            // Losing the window mid-drag ends the drag like a release.
-            break;
+        case UiEvent::KillFocus:  // losing the window mid-drag ends the drag like a release
         default:
             break;
     }
@@ -787,13 +786,15 @@ uint32_t HsbToArgb(int hue, int saturation, int brightness) {
     const double v = std::clamp(brightness, 0, 100) / 100.0;
     const int i = static_cast<int>(h) % 6;
     const double f = h - std::floor(h);
-    const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-    double r = v, g = t, b = p;
+    const double p = v * (1 - s);
+    const double q = v * (1 - s * f);
+    const double t = v * (1 - s * (1 - f));
+    // Sector 0; the others change it below.
+    double r = v;
+    double g = t;
+    double b = p;
     switch (i) {
         case 0:
-            r = v;
-            g = t;
-            b = p;
             break;
         case 1:
             r = q;

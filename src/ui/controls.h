@@ -233,7 +233,7 @@ public:
     void PaintText(IRenderEngine& render) override;
 
 private:
-    bool Accepts(uint32_t codePoint) const;
+    bool Accepts(uint32_t cp) const;
     void ApplyRange();
     int m_maxChar = 255;
     bool m_numberOnly = false;

@@ -397,7 +397,8 @@ void CComboUI::DoEvent(TEventUI& event) {
         default:
             break;
     }
-    CControlUI::DoEvent(event);
+    // The items live in the drop-down, not inside the closed combo.
+    CControlUI::DoEvent(event);  // NOLINT(bugprone-parent-virtual-call)
 }
 
 void CComboUI::DoInit() {
@@ -407,7 +408,7 @@ void CComboUI::DoInit() {
 
 CControlUI* CComboUI::FindControlAt(UiPoint pt) {
     // The items live in the drop-down, not inside the closed combo.
-    return CControlUI::FindControlAt(pt);
+    return CControlUI::FindControlAt(pt);  // NOLINT(bugprone-parent-virtual-call)
 }
 
 UiSize CComboUI::LayoutChildren(const UiRect&) {

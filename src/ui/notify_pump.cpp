@@ -35,7 +35,7 @@ bool CNotifyPump::NotifyPump(TNotifyUI& msg) {
 bool CNotifyPump::LoopDispatch(TNotifyUI& msg) {
     bool handled = false;
     // A handler may add entries; index-based so growth is safe.
-    for (size_t i = 0; i < m_entries.size(); ++i) {
+    for (size_t i = 0; i < m_entries.size(); ++i) {  // NOLINT(modernize-loop-convert)
         const Entry& e = m_entries[i];
         if (e.type != msg.sType)
             continue;

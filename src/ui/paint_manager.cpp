@@ -354,7 +354,8 @@ void CPaintManagerUI::SendNotify(TNotifyUI& msg) {
     // the extra notifiers in the order they were added.
     if (m_notifyWindow != nullptr)
         m_notifyWindow->Notify(msg);
-    for (size_t i = 0; i < m_notifiers.size(); ++i) {
+    // A notifier may add or drop notifiers; index-based so that stays safe.
+    for (size_t i = 0; i < m_notifiers.size(); ++i) {  // NOLINT(modernize-loop-convert)
         if (m_notifiers[i] != nullptr)
             m_notifiers[i]->Notify(msg);
     }
@@ -483,7 +484,8 @@ void CPaintManagerUI::SetHot(CControlUI* control, UiPoint pt) {
 bool CPaintManagerUI::MessageHandler(uint32_t msg, uintptr_t wParam, intptr_t lParam,
                                      intptr_t& result) {
     DispatchScope scope(*this);
-    for (size_t i = 0; i < m_filters.size(); ++i) {
+    // A filter may add or remove filters; an index keeps that safe.
+    for (size_t i = 0; i < m_filters.size(); ++i) {  // NOLINT(modernize-loop-convert)
         bool handled = false;
         const intptr_t r = m_filters[i]->MessageHandler(msg, wParam, lParam, handled);
         if (handled) {

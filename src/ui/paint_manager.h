@@ -202,7 +202,6 @@ private:
     CControlUI* m_hot = nullptr;
     CControlUI* m_eventClick = nullptr;
     bool m_captured = false;
-    bool m_mouseTracking = false;
     UiPoint m_lastMouse;
     std::map<uintptr_t, TimerInfo> m_timers;  // by loop timer id
     uintptr_t m_nextTimerId = 1;

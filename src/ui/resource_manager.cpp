@@ -54,7 +54,7 @@ platform::Status CResourceManager::LoadResourceText(std::string_view xml,
         if ((tag != "xml" && tag != "image") || key.empty() || value.empty()) {
             return platform::Error{std::string(nameForErrors) + ":" +
                                    std::to_string(LineOfOffset(xml, n.offset_debug())) +
-                                   ": expected <Xml name=\"...\" file=\"...\"/> or <Image .../>"};
+                                   R"(: expected <Xml name="..." file="..."/> or <Image .../>)"};
         }
         (tag == "xml" ? xmls : images)[key] = value;
     }
@@ -96,7 +96,7 @@ platform::Status CResourceManager::LoadLanguageText(std::string_view xml,
         if (!EqualsNoCase(n.name(), "Text") || id.empty()) {
             return platform::Error{std::string(nameForErrors) + ":" +
                                    std::to_string(LineOfOffset(xml, n.offset_debug())) +
-                                   ": expected <Text id=\"...\" value=\"...\"/>"};
+                                   R"(: expected <Text id="..." value="..."/>)"};
         }
         pugi::xml_attribute value = n.attribute("value");
         texts[id] = value ? value.as_string() : n.child_value();

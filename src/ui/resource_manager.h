@@ -42,7 +42,7 @@ public:
     void ReloadText();
 
     std::string GetText(std::string_view id, std::string_view type = {});
-    bool HasText(std::string_view id) const { return m_texts.count(std::string(id)) != 0; }
+    bool HasText(std::string_view id) const { return m_texts.contains(std::string(id)); }
     void SetTextQueryInterface(IQueryControlText* query) { m_query = query; }
 
     // Forgets everything (index, texts, language).

@@ -64,7 +64,7 @@ void QtLoopDriver::ArmTimer() {
     }
     const int64_t waitUs = *next - m_loop.Clock().NowUs();
     const int64_t waitMs = waitUs <= 0 ? 0 : (waitUs + 999) / 1000;
-    m_timer.start(static_cast<int>(std::min<int64_t>(waitMs, 24 * 3600 * 1000)));
+    m_timer.start(static_cast<int>(std::min<int64_t>(waitMs, int64_t{24} * 3600 * 1000)));
 }
 
 }  // namespace ui::qt

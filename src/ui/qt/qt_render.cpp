@@ -276,8 +276,14 @@ void QtRenderEngine::DrawNinePatch(const QImage& img, const QRect& dst, const QR
     // destination borders follow the window's DPI.
     auto s = [&](int v) { return v * svgScale / 100; };
     auto d = [&](int v) { return v * m_scale / 100; };
-    int sl = s(corner.left), st = s(corner.top), sr = s(corner.right), sb = s(corner.bottom);
-    int dl = d(corner.left), dt = d(corner.top), dr = d(corner.right), db = d(corner.bottom);
+    int sl = s(corner.left);
+    int st = s(corner.top);
+    int sr = s(corner.right);
+    int sb = s(corner.bottom);
+    int dl = d(corner.left);
+    int dt = d(corner.top);
+    int dr = d(corner.right);
+    int db = d(corner.bottom);
     // Borders wider than the target shrink together.
     if (dl + dr > dst.width() && dl + dr > 0) {
         const int w = dst.width();
