@@ -22,7 +22,8 @@ std::optional<Json::Value> ReadJson(const std::filesystem::path& file) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(text->data(), text->data() + text->size(), &root, &errors))
+    const std::string& content = *text;
+    if (!reader->parse(content.data(), content.data() + content.size(), &root, &errors))
         return std::nullopt;
     return root;
 }
@@ -60,8 +61,8 @@ std::vector<std::optional<LanguageEntry>> LanguageSettings::Languages() const {
     const Json::Value& languages = (*root)["Language"];
     if (!languages.isArray())
         return list;
-    for (Json::ArrayIndex i = 0; i < languages.size(); ++i)
-        list.push_back(ReadEntry(languages[i]));
+    for (const Json::Value& item : languages)
+        list.push_back(ReadEntry(item));
     return list;
 }
 

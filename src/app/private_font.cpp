@@ -1,6 +1,7 @@
 #include "app/private_font.h"
 
 #include <span>
+#include <utility>
 
 #include "platform/file_io.h"
 #include "platform/trace.h"
@@ -12,8 +13,8 @@ namespace {
 constexpr size_t kMaxFontBytes = 64u << 20;
 }  // namespace
 
-CPrivateFont::CPrivateFont(const std::filesystem::path& programFolder, IFontRegistry* registry)
-    : m_folder(programFolder), m_registry(registry) {}
+CPrivateFont::CPrivateFont(std::filesystem::path programFolder, IFontRegistry* registry)
+    : m_folder(std::move(programFolder)), m_registry(registry) {}
 
 CPrivateFont::~CPrivateFont() {
     Unload();
@@ -31,8 +32,9 @@ bool CPrivateFont::Load(std::string_view relativePath) {
         platform::Trace("font " + m_path.string() + ": cannot be read, skipped");
         return false;
     }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data->data());
-    m_handle = m_registry->AddFont(std::span<const uint8_t>(bytes, data->size()));
+    const std::string& content = *data;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+    m_handle = m_registry->AddFont(std::span<const uint8_t>(bytes, content.size()));
     if (!m_handle) {
         platform::Trace("font " + m_path.string() + ": not a usable font, skipped");
         return false;

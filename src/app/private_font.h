@@ -22,7 +22,7 @@ inline constexpr std::string_view kPrivateFontFiles[] = {
 class CPrivateFont {
 public:
     // `registry` may be null: every load then fails and the font is skipped.
-    CPrivateFont(const std::filesystem::path& programFolder, IFontRegistry* registry);
+    CPrivateFont(std::filesystem::path programFolder, IFontRegistry* registry);
     ~CPrivateFont();
     CPrivateFont(const CPrivateFont&) = delete;
     CPrivateFont& operator=(const CPrivateFont&) = delete;

@@ -4,7 +4,7 @@
 // SIGHUP): the main window gets a close request, as it would when the
 // session ends, and the usual tear-down follows.
 
-#include <signal.h>
+#include <csignal>
 
 #include "platform/message_loop.h"
 #include "platform/thread.h"
@@ -25,7 +25,7 @@ public:
         Blocked& operator=(const Blocked&) = delete;
 
     private:
-        sigset_t m_old;
+        sigset_t m_old{};
     };
 
     ShutdownSignals(platform::MessageLoop& loop, platform::WindowHandle window);

@@ -39,9 +39,9 @@ inline constexpr std::size_t kMinDpiHigh = 15;
 
 // Sizes of the memory areas, in bytes.
 struct MemoryLayout {
-    std::size_t settings = 1024;        // profile slots (keyboard: 40 bytes each, mouse: 128)
-    std::size_t keyTable = 512;         // key matrix, the three writable key tables, LED table
-    std::size_t pagedBlocks = 8 * 512;  // custom colour pages
+    std::size_t settings = 1024;  // profile slots (keyboard: 40 bytes each, mouse: 128)
+    std::size_t keyTable = 512;   // key matrix, the three writable key tables, LED table
+    std::size_t pagedBlocks = std::size_t{8} * 512;  // custom colour pages
     std::size_t liveFrame = 512;
     std::size_t shootData = 4096;
     std::size_t status = 64;
