@@ -346,9 +346,9 @@ size_t MessageBus::Broadcast(uint32_t msg, uintptr_t wParam, intptr_t lParam) co
     return reached;
 }
 
-Result<std::unique_ptr<BusEndpoint>> BusEndpoint::Open(const MessageBus& bus, std::string window,
-                                                       MessageLoop& loop, WindowHandle target,
-                                                       uid_t allowedPeer) {
+Result<std::unique_ptr<BusEndpoint>> BusEndpoint::Open(const MessageBus& bus,
+                                                       const std::string& window, MessageLoop& loop,
+                                                       WindowHandle target, uid_t allowedPeer) {
     if (window.empty() || window.size() > kMaxBusNameBytes) {
         return Error{"bad window name", EINVAL};
     }

@@ -28,7 +28,7 @@
 namespace platform {
 
 inline constexpr size_t kMaxBusNameBytes = 255;
-inline constexpr size_t kMaxCopyDataBytes = 64 * 1024;
+inline constexpr size_t kMaxCopyDataBytes = size_t{64} * 1024;
 inline constexpr Millis kDefaultSendTimeout{2000};
 
 class MessageBus {
@@ -66,8 +66,9 @@ private:
 // copy-data blocks (kMsgCopyData, lParam = const CopyDataBlock*) with Send.
 class BusEndpoint {
 public:
-    static Result<std::unique_ptr<BusEndpoint>> Open(const MessageBus& bus, std::string window,
-                                                     MessageLoop& loop, WindowHandle target,
+    static Result<std::unique_ptr<BusEndpoint>> Open(const MessageBus& bus,
+                                                     const std::string& window, MessageLoop& loop,
+                                                     WindowHandle target,
                                                      uid_t allowedPeer = ::getuid());
     ~BusEndpoint();
     BusEndpoint(const BusEndpoint&) = delete;

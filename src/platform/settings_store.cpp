@@ -30,7 +30,8 @@ Json::Value Load(const std::filesystem::path& file, bool* malformed) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(text->data(), text->data() + text->size(), &root, &errors) ||
+    const std::string& content = *text;
+    if (!reader->parse(content.data(), content.data() + content.size(), &root, &errors) ||
         !root.isObject()) {
         *malformed = true;
         return Json::Value(Json::objectValue);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "platform/result.h"
 
@@ -26,7 +27,8 @@ bool TraceToStderr() {
 }  // namespace
 
 Error ErrnoError(const std::string& what, int err) {
-    return Error{what + ": " + std::strerror(err), err};
+    // Not strerror: errors are built on every thread, and its buffer is shared.
+    return Error{what + ": " + std::generic_category().message(err), err};
 }
 
 void Trace(std::string_view line) {

@@ -249,7 +249,8 @@ int CDeviceProtocol::Transfer(const Chunking& how, std::span<const uint8_t> sour
             return code;
         }
         if (reading) {
-            std::copy_n(answer.bytes.begin() + fo::kPayload, chunk, dest.begin() + offset);
+            std::copy_n(answer.bytes.begin() + fo::kPayload, chunk,
+                        dest.begin() + static_cast<std::ptrdiff_t>(offset));
         }
     }
     return rc::kSuccess;

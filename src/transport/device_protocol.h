@@ -123,7 +123,7 @@ private:
     enum class Logging { Logged, Quiet };
 
     struct Chunking {
-        Command command;
+        Command command{};
         uint32_t base = 0;
         uint8_t chunkSize = 0;
         LockKind lock = LockKind::Command;

@@ -93,7 +93,9 @@ bool ParseHidId(std::string_view uevent, uint16_t& bus, uint16_t& vendor, uint16
         line.remove_prefix(kKey.size());
         const size_t c1 = line.find(':');
         const size_t c2 = c1 == std::string_view::npos ? c1 : line.find(':', c1 + 1);
-        uint32_t b, v, p;
+        uint32_t b = 0;
+        uint32_t v = 0;
+        uint32_t p = 0;
         if (c2 == std::string_view::npos || !ParseHex(line.substr(0, c1), b) ||
             !ParseHex(line.substr(c1 + 1, c2 - c1 - 1), v) || !ParseHex(line.substr(c2 + 1), p) ||
             v > 0xFFFF || p > 0xFFFF) {

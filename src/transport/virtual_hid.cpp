@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/paths.h"
@@ -248,7 +249,7 @@ struct VirtualHidEndpoint::Impl {
                 if (errno == EINTR) {
                     continue;
                 }
-                platform::TraceF("vhid: poll failed: %s", std::strerror(errno));
+                platform::Trace("vhid: poll failed: " + std::generic_category().message(errno));
                 return;
             }
             if (fds[0].revents & POLLIN) {
