@@ -67,7 +67,7 @@ RecordState DecodeConfigRecord(ConfigRecord& record, std::span<const int32_t> mo
 
 PositionMaps BuildPositionMaps(std::span<const uint8_t> keyMatrix, size_t keyCount,
                                std::span<const uint8_t> ledTable) {
-    PositionMaps maps;
+    PositionMaps maps{};
     maps.deviceKey.fill(kNoIndex);
     maps.ledSlot.fill(kNoIndex);
     const size_t keys = std::min({keyCount, kMaxKeyCount, keyMatrix.size() / 3});
@@ -192,9 +192,9 @@ void FillColourTable(ColourTable& table, std::span<const LightColour> lights,
         auto scaled = [&](uint8_t v) {
             return scaleByAlpha ? static_cast<uint8_t>(v * c.alpha / 256) : v;
         };
-        table.bytes[slot * 3] = scaled(c.red);
-        table.bytes[slot * 3 + 1] = scaled(c.green);
-        table.bytes[slot * 3 + 2] = scaled(c.blue);
+        table.bytes[size_t{slot} * 3] = scaled(c.red);
+        table.bytes[size_t{slot} * 3 + 1] = scaled(c.green);
+        table.bytes[size_t{slot} * 3 + 2] = scaled(c.blue);
     }
 }
 

@@ -68,7 +68,7 @@ public:
     std::vector<uint8_t> GetMacroList() override;
     int WriteKeyAssignments(int page) override;
     int WriteKeyLayer(int page) override;
-    int WriteMacros(std::span<const uint8_t> macros) override;
+    int WriteMacros(std::span<const uint8_t> numbers) override;
     int WriteProfileSettings(const SettingsWrite& write) override;
     void BuildProfileLists() override;
     void SetFunctionPage(FunctionPage page) override;
@@ -185,7 +185,7 @@ private:
     void SelectOneOf(std::string_view prefix, int count, int chosen);
     std::string Text(std::string_view id) const;
     bool Attached() { return CommandProtocol().IsOpen(); }
-    void ApplyRecordState(const RecordState& state);
+    void ApplyRecordState(const RecordState& read);
     void PostToPage(uint16_t code);
     void StoreSystemFromPage();
     int WriteColours(uint8_t group, bool scaleByAlpha);
