@@ -113,11 +113,11 @@ struct PanelValues {
 // of them), 0 when it has none.
 uint32_t ParseNumber(std::string_view text);
 
-// Shows `code` on the panel's values. A code equal to the default shows as
+// Shows `given` on the panel's values `v`. A code equal to the default shows as
 // nothing assigned; a row that is not found leaves its combo as it was.
 // `macroItems` is the number of macros the macro combo lists.
-void ShowCode(PanelValues& values, const profiles::KeyCode& code,
-              const profiles::KeyCode& defaultCode, size_t macroItems);
+void ShowCode(PanelValues& v, const profiles::KeyCode& given, const profiles::KeyCode& defaultCode,
+              size_t macroItems);
 
 // The code the panel's values give, for a key whose code is `stored` now.
 // Numbers are cut to their bits (4 for repetitions and delay, 7 for speeds, 8
