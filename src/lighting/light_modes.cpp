@@ -30,7 +30,9 @@ ModeControls Row(Use colours, Use brightness, Use speed, Use direction) {
 }  // namespace
 
 ModeControls KeyboardModeControls(int mode) {
-    constexpr Use On = Use::On, Off = Use::Off, Keep = Use::Keep;
+    constexpr Use On = Use::On;
+    constexpr Use Off = Use::Off;
+    constexpr Use Keep = Use::Keep;
     switch (mode) {
         case 1:
         case 2:

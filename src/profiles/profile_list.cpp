@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/trace.h"
@@ -68,7 +69,7 @@ Json::Value Entry(const std::string& name, const std::string& id) {
 
 // Whatever a profile file holds, as a profile document: an object.
 Json::Value AsProfile(Json::Value doc) {
-    return doc.isObject() ? doc : Json::Value(Json::objectValue);
+    return doc.isObject() ? std::move(doc) : Json::Value(Json::objectValue);
 }
 
 }  // namespace
