@@ -199,13 +199,21 @@ void ProfileList::Select(size_t index) {
     static_cast<void>(WriteList(doc));  // traced; see WriteList
 }
 
-size_t ProfileList::Append(const std::string& name, const std::string& id, bool select) {
+std::optional<size_t> ProfileList::Append(Json::Value profile, const std::string& name,
+                                          const std::string& id) {
+    // The file first, then the list: a profile is listed only once its file
+    // is there, and a list that cannot be written takes the file back.
+    if (!WriteProfile(std::move(profile), name, id))
+        return std::nullopt;
     Json::Value doc = ReadList();
     TakeList(doc);
     m_entries.push_back({name, id});
-    if (select)
-        m_selected = m_entries.size() - 1;
-    static_cast<void>(WriteList(doc));  // traced; see WriteList
+    if (!WriteList(doc)) {
+        m_entries.pop_back();
+        std::error_code ec;
+        fs::remove(m_folder / (id + std::string(kProfileExtension)), ec);
+        return std::nullopt;
+    }
     return m_entries.size() - 1;
 }
 
@@ -216,14 +224,9 @@ std::optional<size_t> ProfileList::New() {
     int n = 1;
     while (NameTaken("profile" + std::to_string(n)))
         ++n;
-    const std::string name = "profile" + std::to_string(n);
-    const std::string id = NewId();
     // The new profile is not the one in use: the stored selection stays, so
     // that the next start comes back to the profile the device holds.
-    const size_t index = Append(name, id, false);
-    static_cast<void>(
-        WriteProfile(m_json.Read(m_defaultProfile), name, id));  // traced; see WriteProfile
-    return index;
+    return Append(m_json.Read(m_defaultProfile), "profile" + std::to_string(n), NewId());
 }
 
 std::optional<size_t> ProfileList::Copy(size_t source) {
@@ -234,11 +237,7 @@ std::optional<size_t> ProfileList::Copy(size_t source) {
     while (NameTaken(name))
         name += " copy";
     const std::optional<fs::path> from = FileOf(source);
-    const Json::Value doc = from ? m_json.Read(*from) : Json::Value();
-    const std::string id = NewId();
-    const size_t index = Append(name, id, false);
-    static_cast<void>(WriteProfile(doc, name, id));  // traced; see WriteProfile
-    return index;
+    return Append(from ? m_json.Read(*from) : Json::Value(), name, NewId());
 }
 
 platform::Result<size_t> ProfileList::Import(const fs::path& path) {
@@ -253,13 +252,13 @@ platform::Result<size_t> ProfileList::Import(const fs::path& path) {
     std::string name = path.stem().string();
     for (int k = 1; NameTaken(name); ++k)
         name += "(" + std::to_string(k) + ")";
-    const std::string id = NewId();
-    const size_t index = Append(name, id, false);
-    static_cast<void>(WriteProfile(std::move(doc), name, id));  // traced; see WriteProfile
+    const std::optional<size_t> index = Append(std::move(doc), name, NewId());
+    if (!index)
+        return platform::Error{"the imported profile could not be written"};
     // A device that loaded with no profile chosen left its settings here.
     std::error_code ec;
     fs::remove(m_folder / std::string(kProfileExtension), ec);
-    return index;
+    return *index;
 }
 
 platform::Status ProfileList::Export(size_t index, const fs::path& path) const {
@@ -314,8 +313,12 @@ RenameResult ProfileList::Rename(size_t index, std::string_view name) {
     TakeList(doc);
     if (index >= m_entries.size() || NameTaken(name, index))
         return RenameResult::NameTaken;
+    const std::string before = m_entries[index].name;
     m_entries[index].name = name;
-    static_cast<void>(WriteList(doc));  // traced; see WriteList
+    if (!WriteList(doc)) {
+        m_entries[index].name = before;
+        return RenameResult::NotWritten;
+    }
     if (const std::optional<fs::path> file = FileOf(index)) {
         Json::Value profile = m_json.Read(*file);
         if (profile.isObject()) {

@@ -28,7 +28,7 @@ struct ProfileEntry {
     std::string id;
 };
 
-enum class RenameResult : int { NameTaken = 0, Done = 1, Blank = 2 };
+enum class RenameResult : int { NameTaken = 0, Done = 1, Blank = 2, NotWritten = 3 };
 
 class ProfileList {
 public:
@@ -51,8 +51,8 @@ public:
 
     // Stores `index` (clamped into the list) as the selected profile.
     void Select(size_t index);
-    // "profile<n>" with the first free n; nothing at kMaxNewProfiles. The
-    // stored selection stays where it was.
+    // "profile<n>" with the first free n; nothing at kMaxNewProfiles or when
+    // its files cannot be written. The stored selection stays where it was.
     std::optional<size_t> New();
     // "<name> copy", with " copy" added while taken.
     std::optional<size_t> Copy(size_t source);
@@ -76,7 +76,9 @@ private:
     void TakeList(const Json::Value& doc);
     platform::Status WriteList(Json::Value doc);
     std::string NewId() const;
-    size_t Append(const std::string& name, const std::string& id, bool select);
+    // Writes the new profile's file, then lists it; nothing when either fails.
+    std::optional<size_t> Append(Json::Value profile, const std::string& name,
+                                 const std::string& id);
     platform::Status WriteProfile(Json::Value doc, const std::string& name,
                                   const std::string& id) const;
 

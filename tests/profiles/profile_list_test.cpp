@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "platform/file_io.h"
 #include "support/temp_env.h"
 
 namespace profiles {
@@ -200,6 +201,26 @@ TEST_F(ProfileListTest, ResetKeepsOnlyWhatItIsAskedToKeep) {
     ASSERT_TRUE(list.Reset(0));
     EXPECT_EQ(json.Read(*list.FileOf(0))["Device"][0]["CustomEQNameInfo"].asString(),
               "default names");
+}
+
+TEST_F(ProfileListTest, AProfileThatCannotBeWrittenIsNotListed) {
+    ProfileList list = MakeList();
+    list.Load();
+    const auto files = [&] {
+        return std::distance(fs::directory_iterator(folder), fs::directory_iterator{});
+    };
+    const auto before = files();
+    {
+        platform::ScopedWriteFault full(0);  // the disk takes nothing
+        EXPECT_FALSE(list.New());
+        EXPECT_FALSE(list.Copy(0));
+        EXPECT_EQ(list.Rename(0, "Other"), RenameResult::NotWritten);
+    }
+    EXPECT_EQ(list.Count(), 1u);
+    EXPECT_EQ(list.Entries()[0].name, "Profile1");
+    EXPECT_EQ(files(), before) << "no profile file without its list entry";
+    list.Load();
+    EXPECT_EQ(list.Count(), 1u);
 }
 
 }  // namespace

@@ -65,10 +65,12 @@ void ProfileCommands::OnCommand(const routing::Routed& routed) {
     panel->ShowProfileMenu(false);
     if (sender == "device_add_btn") {
         if (Ask("message_text_27") && !panel->NewProfile())
-            Tell("profile_limit");
+            Tell(panel->GetProfileCount() >= static_cast<int>(profiles::kMaxNewProfiles)
+                     ? "profile_limit"
+                     : "profile_write_failed");
     } else if (sender == "device_copy_btn") {
-        if (Ask("message_text_26"))
-            panel->CopyProfile();
+        if (Ask("message_text_26") && !panel->CopyProfile())
+            Tell("profile_write_failed");
     } else if (sender == "device_sub_btn") {
         // The device moves on with the selection: its profile file is gone.
         if (Ask("message_text_29") && panel->DeleteProfile())
@@ -101,6 +103,9 @@ void ProfileCommands::OnCommand(const routing::Routed& routed) {
             case profiles::RenameResult::NameTaken:
                 Tell("message_text_25");
                 panel->ShowProfileMenu(true);
+                break;
+            case profiles::RenameResult::NotWritten:
+                Tell("profile_write_failed");
                 break;
             case profiles::RenameResult::Done:
                 break;
