@@ -54,6 +54,18 @@ routing::MessageHandler Plain(F f) {
     };
 }
 
+// The numbered messages other programs may send the window over the bus:
+// minimising and restoring it. Everything else a peer has to say travels by
+// registered name or as a copy-data block; closing, sleeping, the tray, menus
+// and DPI changes come from this process only.
+bool IsMinimiseOrRestore(uintptr_t command, intptr_t) {
+    return command == ui::kScMinimize || command == ui::kScRestore;
+}
+
+constexpr platform::BusNumberedMessage kBusNumberedMessages[] = {
+    {ui::kMsgSysCommand, &IsMinimiseOrRestore},
+};
+
 }  // namespace
 
 platform::WindowHandle MainWindowHandle() {
@@ -304,7 +316,7 @@ void CMainWnd::InitWindow() {
                           routing::kMsgTrayIcon);
     if (m_env.bus != nullptr) {
         auto endpoint = platform::BusEndpoint::Open(*m_env.bus, std::string(routing::kProductWord),
-                                                    *m_loop, m_handle);
+                                                    *m_loop, m_handle, kBusNumberedMessages);
         if (endpoint)
             m_endpoint = std::move(*endpoint);
         else

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/bus_packet.h"
 #include "platform/paths.h"
 #include "platform/registered_messages.h"
 #include "platform/trace.h"
@@ -20,93 +21,7 @@ namespace platform {
 
 namespace {
 
-// Packet: a fixed little-endian header, then the message name, then the data.
-constexpr uint32_t kMagic = 0x31424C51;  // "QLB1"
-constexpr size_t kHeaderSize = 40;
-constexpr size_t kMaxPacket = kHeaderSize + kMaxBusNameBytes + kMaxCopyDataBytes;
 constexpr Millis kPeerReadTimeout{1000};
-
-enum class Kind : uint8_t { Message = 1, CopyData = 2, Reply = 3 };
-constexpr uint8_t kWantsReply = 1;
-
-struct Packet {
-    Kind kind = Kind::Message;
-    uint8_t flags = 0;
-    uint32_t msg = 0;  // numbers below the registered range; 0 when named
-    uint64_t wParam = 0;
-    int64_t lParam = 0;
-    uint64_t dwData = 0;
-    std::string name;
-    std::span<const uint8_t> data;
-};
-
-template <class T>
-void Put(std::vector<uint8_t>& out, size_t offset, T value) {
-    for (size_t i = 0; i < sizeof(T); ++i) {
-        out[offset + i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
-    }
-}
-
-template <class T>
-T Get(std::span<const uint8_t> in, size_t offset) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) {
-        v |= static_cast<uint64_t>(in[offset + i]) << (8 * i);
-    }
-    return static_cast<T>(v);
-}
-
-std::vector<uint8_t> Encode(const Packet& p) {
-    std::vector<uint8_t> out(kHeaderSize + p.name.size() + p.data.size());
-    Put<uint32_t>(out, 0, kMagic);
-    out[4] = static_cast<uint8_t>(p.kind);
-    out[5] = p.flags;
-    Put<uint16_t>(out, 6, static_cast<uint16_t>(p.name.size()));
-    Put<uint32_t>(out, 8, p.msg);
-    Put<uint64_t>(out, 12, p.wParam);
-    Put<int64_t>(out, 20, p.lParam);
-    Put<uint64_t>(out, 28, p.dwData);
-    Put<uint32_t>(out, 36, static_cast<uint32_t>(p.data.size()));
-    std::memcpy(out.data() + kHeaderSize, p.name.data(), p.name.size());
-    if (!p.data.empty()) {
-        std::memcpy(out.data() + kHeaderSize + p.name.size(), p.data.data(), p.data.size());
-    }
-    return out;
-}
-
-// Every length in the header must agree with the packet's real size.
-std::optional<Packet> Decode(std::span<const uint8_t> in) {
-    if (in.size() < kHeaderSize || Get<uint32_t>(in, 0) != kMagic) {
-        return std::nullopt;
-    }
-    Packet p;
-    const uint8_t kind = in[4];
-    if (kind < 1 || kind > 3) {
-        return std::nullopt;
-    }
-    p.kind = static_cast<Kind>(kind);
-    p.flags = in[5];
-    const size_t nameLen = Get<uint16_t>(in, 6);
-    p.msg = Get<uint32_t>(in, 8);
-    p.wParam = Get<uint64_t>(in, 12);
-    p.lParam = Get<int64_t>(in, 20);
-    p.dwData = Get<uint64_t>(in, 28);
-    const size_t dataLen = Get<uint32_t>(in, 36);
-    if (nameLen > kMaxBusNameBytes || dataLen > kMaxCopyDataBytes ||
-        in.size() != kHeaderSize + nameLen + dataLen) {
-        return std::nullopt;
-    }
-    p.name.assign(reinterpret_cast<const char*>(in.data() + kHeaderSize), nameLen);
-    p.data = in.subspan(kHeaderSize + nameLen, dataLen);
-    if (p.kind == Kind::Message) {
-        const bool named = nameLen > 0;
-        if (named == (p.msg != 0) || (!named && p.msg >= kFirstRegisteredMessage) ||
-            p.name.find('\0') != std::string::npos) {
-            return std::nullopt;
-        }
-    }
-    return p;
-}
 
 // A window name as a file name: letters, digits, '_' and '-' stay, the rest is %XX.
 std::string EncodeName(std::string_view window) {
@@ -179,8 +94,8 @@ bool WaitReadable(int fd, int wakeFd, Millis timeout) {
            (count == 1 || (fds[1].revents & POLLIN) == 0);
 }
 
-bool SendPacket(int fd, const Packet& p) {
-    const std::vector<uint8_t> bytes = Encode(p);
+bool SendPacket(int fd, const BusPacket& p) {
+    const std::vector<uint8_t> bytes = EncodeBusPacket(p);
     ssize_t n = 0;
     do {
         n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -189,7 +104,7 @@ bool SendPacket(int fd, const Packet& p) {
 }
 
 // Turns a message number into what travels: its registered name, or the number.
-bool Describe(uint32_t msg, Packet* p) {
+bool Describe(uint32_t msg, BusPacket* p) {
     if (msg >= kFirstRegisteredMessage) {
         std::optional<std::string> name = RegisteredMessageName(msg);
         if (!name || name->size() > kMaxBusNameBytes) {
@@ -206,7 +121,7 @@ bool Describe(uint32_t msg, Packet* p) {
     return true;
 }
 
-std::optional<intptr_t> Exchange(const std::filesystem::path& endpoint, const Packet& p,
+std::optional<intptr_t> Exchange(const std::filesystem::path& endpoint, const BusPacket& p,
                                  Millis timeout) {
     bool stale = false;
     UniqueFd fd = Connect(endpoint, &stale);
@@ -216,13 +131,13 @@ std::optional<intptr_t> Exchange(const std::filesystem::path& endpoint, const Pa
     if (!WaitReadable(fd.Get(), -1, timeout)) {
         return std::nullopt;
     }
-    std::array<uint8_t, kHeaderSize> buffer{};
+    std::array<uint8_t, kBusHeaderSize> buffer{};
     const ssize_t n = ::recv(fd.Get(), buffer.data(), buffer.size(), MSG_TRUNC);
-    if (n != static_cast<ssize_t>(kHeaderSize)) {
+    if (n != static_cast<ssize_t>(kBusHeaderSize)) {
         return std::nullopt;
     }
-    std::optional<Packet> reply = Decode(buffer);
-    if (!reply || reply->kind != Kind::Reply) {
+    std::optional<BusPacket> reply = DecodeBusPacket(buffer);
+    if (!reply || reply->kind != BusPacketKind::Reply) {
         return std::nullopt;
     }
     return static_cast<intptr_t>(reply->lParam);
@@ -278,7 +193,7 @@ bool MessageBus::Exists(std::string_view window) const {
 
 Status MessageBus::Post(std::string_view window, uint32_t msg, uintptr_t wParam,
                         intptr_t lParam) const {
-    Packet p;
+    BusPacket p;
     if (!Describe(msg, &p)) {
         return Error{"message cannot travel on the bus", EINVAL};
     }
@@ -296,11 +211,11 @@ Status MessageBus::Post(std::string_view window, uint32_t msg, uintptr_t wParam,
 
 std::optional<intptr_t> MessageBus::Send(std::string_view window, uint32_t msg, uintptr_t wParam,
                                          intptr_t lParam, Millis timeout) const {
-    Packet p;
+    BusPacket p;
     if (!Describe(msg, &p)) {
         return std::nullopt;
     }
-    p.flags = kWantsReply;
+    p.flags = kBusWantsReply;
     p.wParam = wParam;
     p.lParam = lParam;
     for (const auto& endpoint : Endpoints(window)) {
@@ -316,9 +231,9 @@ std::optional<intptr_t> MessageBus::SendCopyData(std::string_view window, uintpt
         Trace("bus: copy-data block too large; not sent");
         return std::nullopt;
     }
-    Packet p;
-    p.kind = Kind::CopyData;
-    p.flags = kWantsReply;
+    BusPacket p;
+    p.kind = BusPacketKind::CopyData;
+    p.flags = kBusWantsReply;
     p.wParam = wParam;
     p.dwData = dwData;
     p.data = data;
@@ -329,7 +244,7 @@ std::optional<intptr_t> MessageBus::SendCopyData(std::string_view window, uintpt
 }
 
 size_t MessageBus::Broadcast(uint32_t msg, uintptr_t wParam, intptr_t lParam) const {
-    Packet p;
+    BusPacket p;
     if (!Describe(msg, &p)) {
         return 0;
     }
@@ -348,9 +263,16 @@ size_t MessageBus::Broadcast(uint32_t msg, uintptr_t wParam, intptr_t lParam) co
 
 Result<std::unique_ptr<BusEndpoint>> BusEndpoint::Open(const MessageBus& bus,
                                                        const std::string& window, MessageLoop& loop,
-                                                       WindowHandle target, uid_t allowedPeer) {
+                                                       WindowHandle target,
+                                                       std::span<const BusNumberedMessage> numbered,
+                                                       uid_t allowedPeer) {
     if (window.empty() || window.size() > kMaxBusNameBytes) {
         return Error{"bad window name", EINVAL};
+    }
+    for (const BusNumberedMessage& m : numbered) {
+        if (m.msg == 0 || m.msg == kMsgCopyData || m.msg >= kFirstRegisteredMessage) {
+            return Error{"message " + std::to_string(m.msg) + " cannot be taken by number", EINVAL};
+        }
     }
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path path =
@@ -368,13 +290,21 @@ Result<std::unique_ptr<BusEndpoint>> BusEndpoint::Open(const MessageBus& bus,
     if (::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         return ErrnoError("cannot bind " + path.string(), errno);
     }
+    // The socket file takes the umask's mode; only our user may connect, whatever
+    // the folder's mode. Nobody can connect before listen, so there is no gap.
+    if (::chmod(path.c_str(), 0600) != 0) {
+        const int err = errno;
+        ::unlink(path.c_str());
+        return ErrnoError("cannot restrict " + path.string(), err);
+    }
     if (::listen(listener.Get(), 16) != 0) {
         const int err = errno;
         ::unlink(path.c_str());
         return ErrnoError("cannot listen on " + path.string(), err);
     }
-    std::unique_ptr<BusEndpoint> endpoint(
-        new BusEndpoint(path, std::move(listener), loop, target, allowedPeer));
+    std::unique_ptr<BusEndpoint> endpoint(new BusEndpoint(
+        path, std::move(listener), loop, target,
+        std::vector<BusNumberedMessage>(numbered.begin(), numbered.end()), allowedPeer));
     if (!endpoint->m_wake) {
         return ErrnoError("cannot create eventfd", errno);
     }
@@ -384,13 +314,24 @@ Result<std::unique_ptr<BusEndpoint>> BusEndpoint::Open(const MessageBus& bus,
 }
 
 BusEndpoint::BusEndpoint(std::filesystem::path path, UniqueFd listener, MessageLoop& loop,
-                         WindowHandle target, uid_t allowedPeer)
+                         WindowHandle target, std::vector<BusNumberedMessage> numbered,
+                         uid_t allowedPeer)
     : m_path(std::move(path)),
       m_listener(std::move(listener)),
       m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       m_loop(loop),
       m_target(target),
+      m_numbered(std::move(numbered)),
       m_allowedPeer(allowedPeer) {}
+
+bool BusEndpoint::Admits(uint32_t msg, uintptr_t wParam, intptr_t lParam) const {
+    for (const BusNumberedMessage& m : m_numbered) {
+        if (m.msg == msg) {
+            return m.admits == nullptr || m.admits(wParam, lParam);
+        }
+    }
+    return false;
+}
 
 BusEndpoint::~BusEndpoint() {
     m_thread.RequestStop();
@@ -422,7 +363,7 @@ void BusEndpoint::HandleConnection(int fd, Event& stop) {
     if (!WaitReadable(fd, m_wake.Get(), kPeerReadTimeout)) {
         return;
     }
-    std::vector<uint8_t> buffer(kMaxPacket);
+    std::vector<uint8_t> buffer(kMaxBusPacket);
     const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT);
     if (n <= 0) {
         return;
@@ -431,23 +372,32 @@ void BusEndpoint::HandleConnection(int fd, Event& stop) {
         TraceF("bus: dropped an oversized packet of %zd bytes", n);
         return;
     }
-    std::optional<Packet> packet =
-        Decode(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)));
-    if (!packet || packet->kind == Kind::Reply) {
+    std::optional<BusPacket> packet =
+        DecodeBusPacket(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)));
+    if (!packet || packet->kind == BusPacketKind::Reply) {
         TraceF("bus: dropped a malformed packet of %zd bytes", n);
         return;
     }
-    const bool wantsReply = (packet->flags & kWantsReply) != 0;
+    const bool wantsReply = (packet->flags & kBusWantsReply) != 0;
     intptr_t result = 0;
-    if (packet->kind == Kind::CopyData) {
+    if (packet->kind == BusPacketKind::CopyData) {
         CopyDataBlock block{packet->dwData, static_cast<uint32_t>(packet->data.size()),
                             packet->data.data()};
         result = m_loop.Send(m_target, kMsgCopyData, packet->wParam,
                              reinterpret_cast<intptr_t>(&block), &stop);
     } else {
+        // A name this process never registered means nothing to it; registering
+        // it here would let a peer use up the registered range.
         const uint32_t msg =
-            packet->name.empty() ? packet->msg : RegisterWindowMessage(packet->name);
+            packet->name.empty() ? packet->msg : FindRegisteredMessage(packet->name).value_or(0);
         if (msg == 0) {
+            Trace("bus: dropped a message of an unknown name");
+            return;
+        }
+        if (packet->name.empty() &&
+            !Admits(msg, packet->wParam, static_cast<intptr_t>(packet->lParam))) {
+            TraceF("bus: dropped message 0x%04X, which this window does not take from the bus",
+                   msg);
             return;
         }
         if (wantsReply) {
@@ -458,8 +408,8 @@ void BusEndpoint::HandleConnection(int fd, Event& stop) {
         }
     }
     if (wantsReply) {
-        Packet reply;
-        reply.kind = Kind::Reply;
+        BusPacket reply;
+        reply.kind = BusPacketKind::Reply;
         reply.lParam = result;
         SendPacket(fd, reply);
     }

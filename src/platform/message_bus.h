@@ -6,6 +6,10 @@
 // registered name (or their number, below the registered range) with wParam and
 // lParam; copy-data blocks carry {dwData, bytes}. Only peers of our own user are
 // heard; oversized or malformed packets are dropped with a trace line.
+//
+// Whatever arrives is a number or a block of bytes, never a pointer: a window
+// hears named messages whose names this process has registered, copy-data
+// blocks, and only those numbered messages it lists when it opens its endpoint.
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -19,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bus_packet.h"
 #include "platform/message_loop.h"
 #include "platform/result.h"
 #include "platform/sync.h"
@@ -27,8 +32,6 @@
 
 namespace platform {
 
-inline constexpr size_t kMaxBusNameBytes = 255;
-inline constexpr size_t kMaxCopyDataBytes = size_t{64} * 1024;
 inline constexpr Millis kDefaultSendTimeout{2000};
 
 class MessageBus {
@@ -61,15 +64,24 @@ private:
     std::filesystem::path m_folder;
 };
 
+// A numbered message a window takes from other processes. Its parameters are
+// plain numbers; `admits`, when set, names the values that are taken.
+struct BusNumberedMessage {
+    uint32_t msg = 0;
+    bool (*admits)(uintptr_t wParam, intptr_t lParam) = nullptr;
+};
+
 // Serves one window on the bus. Incoming messages are handed to `target` on the
 // loop's thread: posted messages with Post, messages that want an answer and
 // copy-data blocks (kMsgCopyData, lParam = const CopyDataBlock*) with Send.
 class BusEndpoint {
 public:
-    static Result<std::unique_ptr<BusEndpoint>> Open(const MessageBus& bus,
-                                                     const std::string& window, MessageLoop& loop,
-                                                     WindowHandle target,
-                                                     uid_t allowedPeer = ::getuid());
+    // `numbered` lists the numbered messages the window takes from the bus; every
+    // other number is dropped with a trace line. Copy-data (whose lParam is a
+    // pointer inside this process) and registered numbers are never taken by number.
+    static Result<std::unique_ptr<BusEndpoint>> Open(
+        const MessageBus& bus, const std::string& window, MessageLoop& loop, WindowHandle target,
+        std::span<const BusNumberedMessage> numbered = {}, uid_t allowedPeer = ::getuid());
     ~BusEndpoint();
     BusEndpoint(const BusEndpoint&) = delete;
     BusEndpoint& operator=(const BusEndpoint&) = delete;
@@ -78,15 +90,17 @@ public:
 
 private:
     BusEndpoint(std::filesystem::path path, UniqueFd listener, MessageLoop& loop,
-                WindowHandle target, uid_t allowedPeer);
+                WindowHandle target, std::vector<BusNumberedMessage> numbered, uid_t allowedPeer);
     void Serve(Event& stop);
     void HandleConnection(int fd, Event& stop);
+    bool Admits(uint32_t msg, uintptr_t wParam, intptr_t lParam) const;
 
     std::filesystem::path m_path;
     UniqueFd m_listener;
     UniqueFd m_wake;  // eventfd: wakes the server thread's poll on stop
     MessageLoop& m_loop;
     WindowHandle m_target;
+    std::vector<BusNumberedMessage> m_numbered;
     uid_t m_allowedPeer;
     WorkerThread m_thread;
 };

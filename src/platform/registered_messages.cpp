@@ -42,6 +42,16 @@ uint32_t RegisterWindowMessage(std::string_view name) {
     return number;
 }
 
+std::optional<uint32_t> FindRegisteredMessage(std::string_view name) {
+    Registry& r = GetRegistry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.byName.find(std::string(name));
+    if (it == r.byName.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
 std::optional<std::string> RegisteredMessageName(uint32_t message) {
     Registry& r = GetRegistry();
     std::lock_guard lock(r.mutex);

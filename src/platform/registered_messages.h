@@ -14,5 +14,7 @@ namespace platform {
 // 0 when the name is empty or the range is exhausted.
 uint32_t RegisterWindowMessage(std::string_view name);
 std::optional<std::string> RegisteredMessageName(uint32_t message);
+// The number of a name registered before; nothing when it never was.
+std::optional<uint32_t> FindRegisteredMessage(std::string_view name);
 
 }  // namespace platform

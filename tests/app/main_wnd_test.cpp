@@ -5,9 +5,15 @@
 #include "app/main_wnd.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
+#include <atomic>
+#include <climits>
+#include <cstring>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -15,8 +21,10 @@
 #include "app/hook/key_capture.h"
 #include "app/sleep_watcher.h"
 #include "lighting/audio_feed.h"
+#include "platform/bus_packet.h"
 #include "platform/registered_messages.h"
 #include "platform/trace.h"
+#include "platform/unique_fd.h"
 #include "routing/window_messages.h"
 #include "support/temp_env.h"
 #include "support/ui_harness.h"
@@ -850,10 +858,75 @@ TEST_F(MainWndTest, DestroyJoinsEveryWorkerEvenOneBlockedInASend) {
 
 TEST_F(MainWndTest, CloseFromOutsideEndsTheProgram) {
     Start();
-    // As when the session ends, or another program closes the window over the bus.
-    ASSERT_TRUE(bus->Post("Quillon", platform::kMsgClose, 0, 0));
+    // As when the session ends: the stop signal's watcher posts the close request.
+    ASSERT_TRUE(ui.Loop().Post(wnd->GetHWND(), platform::kMsgClose, 0, 0));
     ASSERT_TRUE(ui.Loop().PumpUntil([&] { return !wnd->IsWindow(); }, platform::Millis(2000)));
     EXPECT_TRUE(ui.Loop().QuitRequested());
+}
+
+// Every message number with random parameters, by number, by name and as
+// copy-data, as any process of the user can send them.
+TEST_F(MainWndTest, NoBusPacketCrashesOrStopsTheProgram) {
+    Start();
+    const std::vector<std::filesystem::path> endpoints = bus->Endpoints("Quillon");
+    ASSERT_EQ(endpoints.size(), 1u);
+    std::atomic<bool> done{false};
+    std::thread peer([&] {
+        std::mt19937_64 random(14);
+        auto sendRaw = [&](const platform::BusPacket& p) {
+            const std::vector<uint8_t> bytes = platform::EncodeBusPacket(p);
+            platform::UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::strncpy(addr.sun_path, endpoints[0].c_str(), sizeof addr.sun_path - 1);
+            if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+                return;
+            ::send(fd.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if ((p.flags & platform::kBusWantsReply) != 0) {
+                char reply[64];
+                ::recv(fd.Get(), reply, sizeof reply, 0);
+            }
+        };
+        const std::vector<intptr_t> edges = {0, 1, -1, INTPTR_MIN, INTPTR_MAX, 0x1000};
+        for (uint32_t msg = 1; msg <= platform::kLastRegisteredMessage; ++msg) {
+            platform::BusPacket p;
+            p.wParam = random();
+            p.lParam = static_cast<int64_t>(random());
+            if (msg % 7 == 0)
+                p.lParam = edges[msg / 7 % edges.size()];
+            if (msg >= platform::kFirstRegisteredMessage)
+                p.name =
+                    platform::RegisteredMessageName(msg).value_or("Peer." + std::to_string(msg));
+            else
+                p.msg = msg;
+            // Replies only for a sample: each one waits for the window's loop.
+            p.flags = msg % 64 == 0 ? platform::kBusWantsReply : 0;
+            sendRaw(p);
+        }
+        std::vector<uint8_t> block(4096);
+        for (int i = 0; i < 256; ++i) {
+            for (uint8_t& b : block)
+                b = static_cast<uint8_t>(random());
+            platform::BusPacket p;
+            p.kind = platform::BusPacketKind::CopyData;
+            p.flags = platform::kBusWantsReply;
+            p.dwData = i < 16 ? static_cast<uint64_t>(i) : random();
+            p.lParam = static_cast<int64_t>(random());
+            p.data = std::span<const uint8_t>(block.data(), random() % block.size());
+            sendRaw(p);
+        }
+        done = true;
+    });
+    ASSERT_TRUE(ui.Loop().PumpUntil([&] { return done.load(); }, platform::Millis(120000)));
+    peer.join();
+    ui.Advance(0);
+    EXPECT_TRUE(wnd->IsWindow());
+    EXPECT_FALSE(ui.Loop().QuitRequested());
+    EXPECT_TRUE(wnd->IsAwake());
+    // And it still answers its peers.
+    wnd->ShowWindow(false);
+    ASSERT_TRUE(bus->Post("Quillon", Messages().activation.load(), 0, 1));
+    ASSERT_TRUE(ui.Loop().PumpUntil([&] { return Visible(); }, platform::Millis(5000)));
 }
 
 }  // namespace

@@ -210,10 +210,13 @@ TEST(StartupTest, SecondStartRaisesTheFirstAndEnds) {
     // The first one comes to the front.
     EXPECT_TRUE(WaitForLine(first, "MAIN_WND activation"));
 
-    // Asked to end, it tears down in order and exits with 0.
+    // Another program cannot close it over the bus ...
     auto bus = platform::MessageBus::ForCurrentUser();
     ASSERT_TRUE(bus);
-    ASSERT_TRUE(bus->Post("Quillon", platform::kMsgClose, 0, 0));
+    EXPECT_TRUE(bus->Post("Quillon", platform::kMsgClose, 0, 0));
+    EXPECT_TRUE(WaitForLine(first, "bus: dropped message 0x0010"));
+    // ... but asked to end by the session, it tears down in order and exits with 0.
+    first.Signal(SIGTERM);
     EXPECT_TRUE(WaitForLine(first, "teardown: fonts"));
     EXPECT_EQ(first.Wait(std::chrono::seconds(20)), 0);
 }

@@ -73,6 +73,11 @@ int Serve(const std::string& window, bool announce) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "serve") == 0) {
+        // The bus hands a window only the names its process knows.
+        for (const char* known :
+             {"Test.Echo", "Test.Quit", "{4695579F-999A-41d4-9FAF-EFFCE93EBF16}"}) {
+            RegisterWindowMessage(known);
+        }
         return Serve(argv[2], true);
     }
     if (argc == 2 && std::strcmp(argv[1], "instance") == 0) {

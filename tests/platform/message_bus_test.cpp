@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
 #include <cstring>
 #include <thread>
 
+#include "platform/bus_packet.h"
 #include "platform/registered_messages.h"
 #include "platform/trace.h"
 #include "support/child_process.h"
@@ -46,8 +48,10 @@ protected:
         ASSERT_TRUE(b) << b.error().message;
         bus.emplace(*b);
     }
+    // The test window takes two numbered messages from the bus.
+    static constexpr BusNumberedMessage kNumbered[] = {{kMsgUser}, {kMsgUser + 1}};
     std::unique_ptr<BusEndpoint> Serve(const std::string& name, uid_t peer = ::getuid()) {
-        auto endpoint = BusEndpoint::Open(*bus, name, loop, handle, peer);
+        auto endpoint = BusEndpoint::Open(*bus, name, loop, handle, kNumbered, peer);
         EXPECT_TRUE(endpoint) << endpoint.error().message;
         return endpoint ? std::move(*endpoint) : nullptr;
     }
@@ -223,6 +227,99 @@ TEST_F(BusTest, SecondInstanceActivatesTheFirst) {
     EXPECT_EQ(second.Wait(), 0);
     EXPECT_EQ(first.ReadLine(), "got Quillon 0 1");
     EXPECT_EQ(first.Wait(), 0);
+}
+
+// One packet on its own connection, as any process of the user can send it.
+void SendRawPacket(const std::filesystem::path& socket, const BusPacket& packet) {
+    const std::vector<uint8_t> bytes = EncodeBusPacket(packet);
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, socket.c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    char reply[64];
+    ::recv(fd, reply, sizeof reply, 0);  // a reply, or the endpoint closing
+    ::close(fd);
+}
+
+TEST_F(BusTest, OnlyListedNumbersAndKnownNamesReachTheWindow) {
+    TraceCapture trace;
+    auto endpoint = Serve("Quillon");
+    const uint32_t known = RegisterWindowMessage("Test.Known");
+    int local = 7;
+    struct Case {
+        uint32_t msg;
+        std::string name;
+        bool arrives;
+    };
+    const Case cases[] = {
+        // Copy-data by number would hand the window a peer's lParam as a pointer.
+        {kMsgCopyData, "", false},
+        {kMsgClose, "", false},
+        {kMsgDestroy, "", false},
+        {kMsgQuit, "", false},
+        {kMsgTimer, "", false},
+        {kMsgUser + 2, "", false},
+        {0, "Test.NeverRegistered", false},
+        {kMsgUser, "", true},
+        {0, "Test.Known", true},
+    };
+    FromOtherThread([&] {
+        for (const Case& c : cases) {
+            BusPacket p;
+            p.msg = c.msg;
+            p.name = c.name;
+            p.lParam = reinterpret_cast<intptr_t>(&local);
+            SendRawPacket(endpoint->SocketPath(), p);
+            p.flags = kBusWantsReply;
+            SendRawPacket(endpoint->SocketPath(), p);
+        }
+        return true;
+    });
+    ASSERT_TRUE(loop.PumpUntil([&] { return inbox.messages.size() >= 4; }, Millis(5000)));
+    loop.RunPending();
+    EXPECT_TRUE(inbox.copies.empty());
+    std::vector<uint32_t> arrived;
+    for (const auto& m : inbox.messages) {
+        arrived.push_back(m.msg);
+    }
+    EXPECT_EQ(arrived, (std::vector<uint32_t>{kMsgUser, kMsgUser, known, known}));
+    // A peer cannot fill the registered range with names of its own.
+    EXPECT_FALSE(FindRegisteredMessage("Test.NeverRegistered"));
+    EXPECT_TRUE(trace.Contains("bus: dropped message 0x004A"));
+    EXPECT_TRUE(trace.Contains("bus: dropped a message of an unknown name"));
+}
+
+TEST_F(BusTest, AWindowCanTakeANumberOnlyForSomeParameters) {
+    static constexpr BusNumberedMessage kOnlyOdd[] = {
+        {kMsgUser, [](uintptr_t w, intptr_t) { return (w & 1) != 0; }}};
+    auto endpoint = BusEndpoint::Open(*bus, "Quillon", loop, handle, kOnlyOdd);
+    ASSERT_TRUE(endpoint);
+    for (uintptr_t w : {2u, 3u, 4u, 5u}) {
+        ASSERT_TRUE(bus->Post("Quillon", kMsgUser, w, 0));
+    }
+    ASSERT_TRUE(loop.PumpUntil([&] { return inbox.messages.size() >= 2; }, Millis(5000)));
+    loop.RunPending();
+    ASSERT_EQ(inbox.messages.size(), 2u);
+    EXPECT_EQ(inbox.messages[0].w, 3u);
+    EXPECT_EQ(inbox.messages[1].w, 5u);
+}
+
+TEST_F(BusTest, NumbersThatCarryPointersCannotBeListed) {
+    for (uint32_t msg : {0u, kMsgCopyData, kFirstRegisteredMessage}) {
+        const BusNumberedMessage list[] = {{msg}};
+        EXPECT_FALSE(BusEndpoint::Open(*bus, "Quillon", loop, handle, list)) << msg;
+    }
+}
+
+TEST_F(BusTest, EndpointSocketIsForItsOwnerOnly) {
+    const mode_t old = ::umask(0);
+    auto endpoint = Serve("Quillon");
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(endpoint->SocketPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(BusTest, AnotherUserCannotEvenReachTheFolder) {

@@ -32,6 +32,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
     m_out.Reset(fds[0]);
 }
 
+void ChildProcess::Signal(int signal) {
+    if (m_pid > 0)
+        ::kill(m_pid, signal);
+}
+
 ChildProcess::~ChildProcess() {
     if (m_pid > 0) {
         ::kill(m_pid, SIGKILL);
