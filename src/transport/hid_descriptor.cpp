@@ -156,6 +156,60 @@ bool IsButtonField(const HidField& f) {
     return f.IsArray() || f.bitSize == 1;
 }
 
+// How many usages of `page` one report of `kind` can hold at once: the most
+// any single report id carries, as a report carries one id.
+size_t MaxUsageListLength(const HidCollection& c, HidReportKind kind, uint16_t page) {
+    const size_t k = KindIndex(kind);
+    std::map<uint8_t, size_t> perReport;
+    uint32_t lastArrayField = std::numeric_limits<uint32_t>::max();
+    for (const HidButtonCaps& b : c.buttonCaps[k]) {
+        if (b.usagePage != page) {
+            continue;
+        }
+        const HidField& f = c.fields[b.fieldIndex];
+        if (f.IsArray()) {
+            if (b.fieldIndex != lastArrayField) {
+                perReport[b.reportId] += f.count;
+                lastArrayField = b.fieldIndex;
+            }
+        } else {
+            perReport[b.reportId] += size_t{b.usageMax} - b.usageMin + 1;
+        }
+    }
+    size_t most = 0;
+    for (const auto& [id, total] : perReport) {
+        most = std::max(most, total);
+    }
+    return most;
+}
+
+// What BuildReportItems will make of one kind, against the limits.
+platform::Status CheckItemBudget(const HidCollection& c, HidReportKind kind) {
+    const size_t k = KindIndex(kind);
+    size_t items = c.buttonCaps[k].size();
+    for (const HidValueCaps& v : c.valueCaps[k]) {
+        items += size_t{v.usageMax} - v.usageMin + 1;
+    }
+    if (items > kHidMaxReportItems) {
+        return Malformed("more than " + std::to_string(kHidMaxReportItems) + " report items", 0);
+    }
+    std::map<uint16_t, size_t> roomByPage;
+    size_t room = 0;
+    for (const HidButtonCaps& b : c.buttonCaps[k]) {
+        auto [it, fresh] = roomByPage.try_emplace(b.usagePage, 0);
+        if (fresh) {
+            it->second = std::max<size_t>(1, MaxUsageListLength(c, kind, b.usagePage));
+        }
+        room += it->second;
+        if (room > kHidMaxUsageListRoom) {
+            return Malformed("button usage lists longer than " +
+                                 std::to_string(kHidMaxUsageListRoom) + " entries",
+                             0);
+        }
+    }
+    return {};
+}
+
 class Parser {
 public:
     explicit Parser(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
@@ -167,7 +221,7 @@ private:
     platform::Status Local(uint8_t tag, ItemValue v, size_t at);
     platform::Status Main(uint8_t tag, ItemValue v, size_t at);
     platform::Status DataItem(HidReportKind kind, uint16_t flags, size_t at);
-    void FinishCollections();
+    platform::Status FinishCollections();
 
     std::span<const uint8_t> m_bytes;
     Globals m_globals;
@@ -179,6 +233,8 @@ private:
     HidReportDescriptor m_out;
     // Bits used so far per (kind, report id), over the whole descriptor.
     std::map<std::pair<int, int>, uint32_t> m_reportBits;
+    // Data items per (kind, report id).
+    std::map<std::pair<int, int>, uint32_t> m_reportFields;
 };
 
 platform::Result<HidReportDescriptor> Parser::Run() {
@@ -242,7 +298,9 @@ platform::Result<HidReportDescriptor> Parser::Run() {
     if (m_out.collections.empty()) {
         return Malformed("no top-level collection", m_bytes.size());
     }
-    FinishCollections();
+    if (platform::Status finished = FinishCollections(); !finished) {
+        return finished.error();
+    }
     return std::move(m_out);
 }
 
@@ -418,6 +476,17 @@ platform::Status Parser::DataItem(HidReportKind kind, uint16_t flags, size_t at)
     if ((flags & kHidConstant) != 0) {
         return {};
     }
+    uint32_t& fields = m_reportFields[{static_cast<int>(kind), m_globals.reportId}];
+    if (++fields > kHidMaxFields) {
+        return Malformed("more than " + std::to_string(kHidMaxFields) + " fields in report " +
+                             std::to_string(m_globals.reportId),
+                         at);
+    }
+    // Usage ranges stay ranges (a consumer array may name all 65536 codes):
+    // only their number counts, and the item limits below bound what they make.
+    if (m_usages.size() > kHidMaxUsages) {
+        return Malformed("more than " + std::to_string(kHidMaxUsages) + " usages in one item", at);
+    }
     HidField f;
     f.kind = kind;
     f.reportId = m_globals.reportId;
@@ -445,7 +514,7 @@ platform::Status Parser::DataItem(HidReportKind kind, uint16_t flags, size_t at)
     return {};
 }
 
-void Parser::FinishCollections() {
+platform::Status Parser::FinishCollections() {
     for (HidCollection& c : m_out.collections) {
         for (uint32_t fi = 0; fi < c.fields.size(); ++fi) {
             const HidField& f = c.fields[fi];
@@ -523,30 +592,12 @@ void Parser::FinishCollections() {
             *lengths[k] = static_cast<uint16_t>(longest);
             c.caps.numberButtonCaps[k] = static_cast<uint16_t>(c.buttonCaps[k].size());
             c.caps.numberValueCaps[k] = static_cast<uint16_t>(c.valueCaps[k].size());
-        }
-    }
-}
-
-// How many usages of `page` a report of `kind` can hold at once.
-size_t MaxUsageListLength(const HidCollection& c, HidReportKind kind, uint16_t page) {
-    size_t total = 0;
-    const size_t k = KindIndex(kind);
-    uint32_t lastArrayField = std::numeric_limits<uint32_t>::max();
-    for (const HidButtonCaps& b : c.buttonCaps[k]) {
-        if (b.usagePage != page) {
-            continue;
-        }
-        const HidField& f = c.fields[b.fieldIndex];
-        if (f.IsArray()) {
-            if (b.fieldIndex != lastArrayField) {
-                total += f.count;
-                lastArrayField = b.fieldIndex;
+            if (platform::Status st = CheckItemBudget(c, static_cast<HidReportKind>(k)); !st) {
+                return st;
             }
-        } else {
-            total += size_t{b.usageMax} - b.usageMin + 1;
         }
     }
-    return total;
+    return {};
 }
 
 }  // namespace
@@ -571,6 +622,7 @@ std::vector<HidReportItem> BuildReportItems(const HidCollection& c, HidReportKin
         item.reportId = b.reportId;
         item.usageMin = b.usageMin;
         item.usageMax = b.usageMax;
+        // The parser refused descriptors whose lists would outgrow kHidMaxUsageListRoom.
         item.usageList.assign(std::max<size_t>(1, MaxUsageListLength(c, kind, b.usagePage)), 0);
         item.status = HidStatus::Success;
         item.capsIndex = i;
@@ -644,8 +696,10 @@ HidStatus Scale(const HidField& f, int32_t value, int32_t& scaled) {
     if (value < f.logicalMin || value > f.logicalMax) {
         return HidStatus::ValueOutOfRange;
     }
-    const int64_t range = int64_t{f.logicalMax} - f.logicalMin;
-    scaled = static_cast<int32_t>(pmin + (int64_t{value} - f.logicalMin) * (pmax - pmin) / range);
+    // Both spans reach 2^32 - 1 for 32-bit ranges; their product needs more than 64 bits.
+    const __int128 range = __int128{f.logicalMax} - f.logicalMin;
+    const __int128 offset = (__int128{value} - f.logicalMin) * (__int128{pmax} - pmin) / range;
+    scaled = static_cast<int32_t>(pmin + static_cast<int64_t>(offset));
     return HidStatus::Success;
 }
 

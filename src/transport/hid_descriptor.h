@@ -29,6 +29,12 @@ inline constexpr uint32_t kHidMaxReportCount = 12288;   // fields of one main it
 inline constexpr uint32_t kHidMaxReportBytes = 16384;   // one report, id byte included
 inline constexpr int kHidMaxGlobalStack = 16;           // push depth
 inline constexpr int kHidMaxCollectionDepth = 64;
+inline constexpr uint32_t kHidMaxUsages = 12288;  // usage items of one main item, HID_MAX_USAGES
+inline constexpr uint32_t kHidMaxFields = 256;    // data items of one report, HID_MAX_FIELDS
+// What BuildReportItems makes of one kind of a collection: items, and room in
+// the usage lists of its button items. A descriptor that needs more is refused.
+inline constexpr size_t kHidMaxReportItems = 16384;
+inline constexpr size_t kHidMaxUsageListRoom = 1u << 18;
 
 // Main-item data bits (HID 1.11, 6.2.2.5).
 inline constexpr uint16_t kHidConstant = 0x0001;
@@ -145,7 +151,7 @@ platform::Result<HidReportDescriptor> ParseReportDescriptor(std::span<const uint
 
 // One decoded item of a report: one per button capability and one per usage
 // of each value capability. Button items keep a usage list with room for
-// every usage of their page that the report can hold at once; the list ends
+// every usage of their page that one report can hold at once; the list ends
 // with a 0 when shorter than its room.
 struct HidReportItem {
     bool isButton = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
@@ -250,6 +251,107 @@ TEST(HidDescriptor, MalformedDescriptorsGiveErrors) {
         ASSERT_FALSE(parsed.ok()) << c.name;
         EXPECT_NE(parsed.error().message.find(c.error), std::string::npos)
             << c.name << ": " << parsed.error().message;
+    }
+}
+
+// Sizes derived from a descriptor are bounded as Linux's hid-core bounds them:
+// a small descriptor must not make the decoder allocate without limit.
+TEST(HidDescriptor, DerivedSizesBeyondTheLimitsAreRefused) {
+    // 255 report ids, each one array of 12288 one-bit keys: about 2 KB that
+    // would ask for hundreds of millions of usage-list entries.
+    std::vector<uint8_t> manyArrays = {0x05, 0x07, 0x09, 0x06, 0xA1, 0x01, 0x75, 0x01,
+                                       0x96, 0x00, 0x30, 0x15, 0x00, 0x25, 0x01};
+    for (int id = 1; id <= 255; ++id) {
+        manyArrays.insert(manyArrays.end(),
+                          {0x85, static_cast<uint8_t>(id), 0x19, 0x00, 0x29, 0x01, 0x81, 0x00});
+    }
+    manyArrays.push_back(0xC0);
+    // 257 data items in one report.
+    std::vector<uint8_t> manyFields = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01,
+                                       0x75, 0x01, 0x95, 0x01, 0x09, 0x30};
+    for (int i = 0; i < 257; ++i) {
+        manyFields.insert(manyFields.end(), {0x81, 0x02});
+    }
+    manyFields.push_back(0xC0);
+    // Thousands of two-bit values, each its own report item.
+    std::vector<uint8_t> manyValues = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x75, 0x02,
+                                       0x96, 0x00, 0x30, 0x15, 0x00, 0x25, 0x03};
+    for (int id = 1; id <= 3; ++id) {
+        manyValues.insert(manyValues.end(), {0x85, static_cast<uint8_t>(id), 0x19, 0x01, 0x2A, 0x00,
+                                             0x30, 0x81, 0x02});
+    }
+    manyValues.push_back(0xC0);
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"usage lists", manyArrays, "button usage lists longer than 262144"},
+        {"fields", manyFields, "more than 256 fields in report 0"},
+        {"items", manyValues, "more than 16384 report items"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = ParseReportDescriptor(c.bytes);
+        ASSERT_FALSE(parsed.ok()) << c.name;
+        EXPECT_NE(parsed.error().message.find(c.error), std::string::npos)
+            << c.name << ": " << parsed.error().message;
+    }
+}
+
+// A range is kept as a range: an array naming every usage of its page (as a
+// consumer control may) costs nothing per usage.
+TEST(HidDescriptor, AnArrayOverAWholePageIsAcceptedAndStaysSmall) {
+    const std::vector<uint8_t> wholePage = {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x03, 0x15,
+                                            0x00, 0x27, 0xFF, 0xFF, 0x00, 0x00, 0x19, 0x00, 0x2A,
+                                            0xFF, 0xFF, 0x75, 0x10, 0x95, 0x01, 0x81, 0x00, 0xC0};
+    const HidReportDescriptor d = ParseOk(wholePage);
+    ASSERT_EQ(d.collections.size(), 1u);
+    std::vector<HidReportItem> items = BuildReportItems(d.collections[0], HidReportKind::Input);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].usageList.size(), 1u);
+    const uint8_t report[] = {0x03, 0x00, 0x80};  // code 0x8000
+    ASSERT_TRUE(UnpackReport(d.collections[0], HidReportKind::Input, report, items));
+    EXPECT_EQ(Usages(items[0]), (std::vector<uint16_t>{0x8000}));
+}
+
+// A report carries one id, so a button item needs room for what one report holds.
+TEST(HidDescriptor, UsageListRoomIsWhatOneReportHolds) {
+    std::vector<uint8_t> bytes = {0x05, 0x07, 0x09, 0x06, 0xA1, 0x01, 0x75,
+                                  0x08, 0x95, 0x06, 0x15, 0x00, 0x25, 0x65};
+    for (uint8_t id : {1, 2, 3}) {
+        bytes.insert(bytes.end(), {0x85, id, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00});
+    }
+    bytes.push_back(0xC0);
+    const HidReportDescriptor d = ParseOk(bytes);
+    ASSERT_EQ(d.collections.size(), 1u);
+    std::vector<HidReportItem> items = BuildReportItems(d.collections[0], HidReportKind::Input);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].usageList.size(), 6u);
+    const uint8_t report[] = {0x02, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+    ASSERT_TRUE(UnpackReport(d.collections[0], HidReportKind::Input, report, items));
+    EXPECT_EQ(Usages(items[1]), (std::vector<uint16_t>{4, 5, 6, 7, 8, 9}));
+}
+
+// 32-bit logical and physical ranges: the scaling product needs more than 64 bits.
+TEST(HidDescriptor, ThirtyTwoBitRangesScaleWithoutOverflow) {
+    const std::vector<uint8_t> bytes = {
+        0x05, 0x01, 0x09, 0x04, 0xA1, 0x01, 0x09, 0x30,              // X
+        0x17, 0x00, 0x00, 0x00, 0x80, 0x27, 0xFF, 0xFF, 0xFF, 0x7F,  // logical
+        0x37, 0x00, 0x00, 0x00, 0x80, 0x47, 0xFF, 0xFF, 0xFF, 0x7F,  // physical
+        0x75, 0x20, 0x95, 0x01, 0x81, 0x02, 0xC0};
+    const HidReportDescriptor d = ParseOk(bytes);
+    ASSERT_EQ(d.collections.size(), 1u);
+    const HidCollection& c = d.collections[0];
+    std::vector<HidReportItem> items = BuildReportItems(c, HidReportKind::Input);
+    ASSERT_EQ(items.size(), 1u);
+    for (int32_t value : {INT32_MIN, -1, 0, 1, 123456789, INT32_MAX}) {
+        const auto raw = static_cast<uint32_t>(value);
+        const uint8_t report[] = {0x00, static_cast<uint8_t>(raw), static_cast<uint8_t>(raw >> 8),
+                                  static_cast<uint8_t>(raw >> 16), static_cast<uint8_t>(raw >> 24)};
+        ASSERT_TRUE(UnpackReport(c, HidReportKind::Input, report, items));
+        EXPECT_EQ(items[0].status, HidStatus::Success) << value;
+        EXPECT_EQ(items[0].scaledValue, value);
     }
 }
 
