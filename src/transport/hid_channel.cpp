@@ -96,6 +96,64 @@ std::optional<Error> WaitReady(int deviceFd, int cancelFd, short events, Millis 
     }
 }
 
+// Identities of devices a channel saw go away. A new plug has a new identity,
+// so only the last few are kept.
+class GoneDevices {
+public:
+    void Mark(const std::string& identity) {
+        if (identity.empty()) {
+            return;
+        }
+        std::lock_guard lock(m_mutex);
+        if (std::find(m_gone.begin(), m_gone.end(), identity) != m_gone.end()) {
+            return;
+        }
+        if (m_gone.size() >= kKept) {
+            m_gone.erase(m_gone.begin());
+        }
+        m_gone.push_back(identity);
+    }
+    bool Contains(std::string_view identity) const {
+        std::lock_guard lock(m_mutex);
+        return std::find(m_gone.begin(), m_gone.end(), identity) != m_gone.end();
+    }
+    static GoneDevices& Shared() {
+        static GoneDevices gone;
+        return gone;
+    }
+
+private:
+    static constexpr size_t kKept = 64;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_gone;
+};
+
+int64_t ChangedNs(const struct stat& st) {
+    return int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+// A virtual endpoint is its socket file: a server that comes back binds a new one.
+std::string VirtualIdentity(const struct stat& st) {
+    return "vhid:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+           std::to_string(ChangedNs(st));
+}
+
+// A hidraw node is its file and the HID device behind it: the kernel names each
+// plugged HID device anew ("0003:320F:5055.000A", the last part counting up),
+// while node numbers and even inodes come back. The change time is left out:
+// udev changes a node's access rights when the session changes.
+std::string HidrawIdentity(const struct stat& st, const std::string& node) {
+    std::string kernelName;
+    std::error_code ec;
+    const fs::path device =
+        fs::canonical(CurrentHidRoots().sysfsHidraw / fs::path(node).filename() / "device", ec);
+    if (!ec) {
+        kernelName = device.filename().string();
+    }
+    return "hidraw:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+           std::to_string(st.st_rdev) + ":" + kernelName;
+}
+
 }  // namespace
 
 CHidChannel::CHidChannel() : m_cancelFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -155,12 +213,45 @@ bool CHidChannel::PathPresent(std::string_view path) {
     return info->vendorId == ids.vendorId && info->productId == ids.productId;
 }
 
+std::string CHidChannel::NodeIdentity(std::string_view path) {
+    const HidPathLocation loc = ParsePathLocation(path);
+    struct stat st {};
+    if (loc.node.empty() || ::stat(loc.node.c_str(), &st) != 0) {
+        return {};
+    }
+    return loc.kind == HidNodeKind::Virtual ? VirtualIdentity(st) : HidrawIdentity(st, loc.node);
+}
+
+bool CHidChannel::PathPresent(std::string_view path, std::string_view identity) {
+    if (!PathPresent(path)) {
+        return false;
+    }
+    if (identity.empty()) {
+        return true;
+    }
+    return !GoneDevices::Shared().Contains(identity) && NodeIdentity(path) == identity;
+}
+
 // --- Open and close --------------------------------------------------------
 
 bool CHidChannel::Fail(platform::Error& slot, platform::Error error) {
     std::lock_guard lock(m_mutex);
     slot = std::move(error);
     return false;
+}
+
+bool CHidChannel::FailIo(platform::Error& slot, platform::Error error) {
+    if (error.code == ENODEV) {
+        // Discovery asks before it trusts the node again: this device is gone,
+        // whatever comes to the same node next.
+        std::string identity;
+        {
+            std::lock_guard lock(m_mutex);
+            identity = m_identity;
+        }
+        GoneDevices::Shared().Mark(identity);
+    }
+    return Fail(slot, std::move(error));
 }
 
 bool CHidChannel::Open(std::string_view path, HidAccess access, HidSharing sharing) {
@@ -176,7 +267,11 @@ bool CHidChannel::Open(std::string_view path, HidAccess access, HidSharing shari
     const HidPathIds ids = ParseInterfacePath(path);
     HidNodeInfo node;
     platform::UniqueFd fd;
+    std::string identity;
     if (loc.kind == HidNodeKind::Virtual) {
+        // Before connecting: a replug in between gives an identity that is
+        // already stale, so the device is found again, never lost.
+        identity = NodeIdentity(path);
         auto conn = ConnectVirtualHid(loc.node, kVirtualConnectTimeoutMs);
         if (!conn) {
             return Fail(m_openError, conn.error());
@@ -232,6 +327,10 @@ bool CHidChannel::Open(std::string_view path, HidAccess access, HidSharing shari
             node = std::move(*asked);
         }
         node.kind = HidNodeKind::Hidraw;
+        struct stat st {};
+        if (::fstat(fd.Get(), &st) == 0) {
+            identity = HidrawIdentity(st, loc.node);
+        }
     }
     if (node.vendorId != ids.vendorId || node.productId != ids.productId) {
         return Fail(m_openError,
@@ -253,6 +352,7 @@ bool CHidChannel::Open(std::string_view path, HidAccess access, HidSharing shari
 
     std::lock_guard lock(m_mutex);
     m_nodeKind = node.kind;
+    m_identity = std::move(identity);
     m_fd = std::move(fd);
     m_descriptor = node.descriptor;
     m_collection = &m_descriptor->collections[index];
@@ -371,8 +471,10 @@ bool CHidChannel::Read(std::span<uint8_t> buffer, size_t& transferred, Millis ti
             continue;
         }
         if (n <= 0) {
-            error = n == 0 ? Error{"the device went away", ENODEV}
-                           : ErrnoError("read " + m_path, errno);
+            // hidraw answers EIO (older kernels ENODEV) once its device is gone.
+            error = n == 0 || errno == EIO || errno == ENODEV
+                        ? Error{"the device went away", ENODEV}
+                        : ErrnoError("read " + m_path, errno);
             break;
         }
         if (skip != 0) {
@@ -389,7 +491,7 @@ bool CHidChannel::Read(std::span<uint8_t> buffer, size_t& transferred, Millis ti
         break;
     }
     EndIo(true);
-    return ok ? true : Fail(m_readError, std::move(error));
+    return ok ? true : FailIo(m_readError, std::move(error));
 }
 
 size_t CHidChannel::DiscardInput(size_t limit) {
@@ -475,7 +577,7 @@ bool CHidChannel::Write(std::span<const uint8_t> report, size_t& transferred, Mi
         }
     }
     EndIo(false);
-    return ok ? true : Fail(m_writeError, std::move(error));
+    return ok ? true : FailIo(m_writeError, std::move(error));
 }
 
 platform::Error CHidChannel::OpenError() const {

@@ -57,6 +57,14 @@ public:
     // True while the interface behind `path` is still attached (the device
     // manager's presence check; opens nothing that needs access rights).
     static bool PathPresent(std::string_view path);
+    // Who is behind the path's node now, as an opaque key: the node's file
+    // (device, inode, for hidraw the device number) and the kernel's own name
+    // of the HID device, which is new for every plug. Empty when nothing is there.
+    static std::string NodeIdentity(std::string_view path);
+    // PathPresent, and the node is still the device `identity` named (empty:
+    // any), and no channel on that device has seen it go away. A quick unplug
+    // and replug leaves the same node, vendor and product to a new device.
+    static bool PathPresent(std::string_view path, std::string_view identity);
 
     // --- Open and close ---
     // Opens one collection's path. false (channel closed, OpenError() set)
@@ -99,6 +107,8 @@ public:
     uint16_t InterfaceNumber() const { return m_interfaceNumber; }
     uint16_t CollectionNumber() const { return m_collectionNumber; }
     const std::string& DevicePath() const { return m_path; }
+    // NodeIdentity of the node as it was opened.
+    const std::string& OpenedIdentity() const { return m_identity; }
 
     // Report buffers (zero-filled, of the kind's report length) and items.
     std::span<uint8_t> ReportBuffer(HidReportKind kind);
@@ -115,6 +125,8 @@ public:
 
 private:
     bool Fail(platform::Error& slot, platform::Error error);
+    // Fail for reads and writes: a device that went away is remembered as gone.
+    bool FailIo(platform::Error& slot, platform::Error error);
     bool BeginIo(bool reading);
     void EndIo(bool reading);
     bool AcceptInputReport(std::span<const uint8_t> report) const;
@@ -128,6 +140,7 @@ private:
     HidAccess m_access = HidAccess::None;
     HidSharing m_sharing = HidSharing::Shared;
     std::string m_path;
+    std::string m_identity;
 
     // The open interface.
     HidNodeKind m_nodeKind = HidNodeKind::Hidraw;

@@ -194,6 +194,24 @@ TEST_F(DeviceManagerTest, KeyboardComesAndGoes) {
     EXPECT_TRUE(Protocol(kKeyboardRow).IsOpen());
 }
 
+TEST_F(DeviceManagerTest, KeyboardUnpluggedAndPluggedBetweenTwoPassesIsOpenedAgain) {
+    Start();
+    auto keyboard = Serve(sim::KeyboardModel(), "kb.sock");
+    Pass();
+    ASSERT_TRUE(Selected(kKeyboardRow));
+    // Faster than a pass: the same path, the same ids, a new connection.
+    keyboard->Unplug();
+    ASSERT_TRUE(keyboard->Replug().ok());
+    Pass();
+    Pass();
+    EXPECT_TRUE(Selected(kKeyboardRow));
+    ASSERT_TRUE(Protocol(kKeyboardRow).IsOpen());
+    keyboard->Core().ClearLog();
+    EXPECT_EQ(Protocol(kKeyboardRow).BeginTransfer(), 1);  // the new device, not the dead one
+    EXPECT_EQ(keyboard->Core().ReceivedCount(), 1u);
+    EXPECT_TRUE(Dm().DeviceOf(kKeyboardRow)->IsEventCollectionOpen(EventSlot::Cable));
+}
+
 TEST_F(DeviceManagerTest, DevicesLearnWhetherTheWindowIsOnScreen) {
     Start();
     auto shownEverywhere = [&](bool shown) {
@@ -507,7 +525,7 @@ public:
     std::optional<devicemanager::InterfaceDescription> Describe(const std::string&) override {
         return devicemanager::InterfaceDescription{0x0C76, 0x1630, 0x000C, 0x01};
     }
-    bool Present(const std::string&) override { return plugged; }
+    bool Present(const std::string&, const std::string&) override { return plugged; }
     bool plugged = false;
 };
 

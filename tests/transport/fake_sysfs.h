@@ -34,12 +34,15 @@ public:
         return r;
     }
 
-    // Adds hidraw<n>; an empty uevent line leaves HID_ID out.
+    // Adds hidraw<n>; an empty uevent line leaves HID_ID out. The kernel counts
+    // HID devices as they come: `sequence` is the number it gave this one
+    // (n + 1 unless given).
     void Add(int n, uint16_t vendor, uint16_t product, int interfaceNumber,
-             std::span<const uint8_t> descriptor, bool withHidId = true) {
+             std::span<const uint8_t> descriptor, bool withHidId = true, int sequence = -1) {
         namespace fs = std::filesystem;
         char name[64];
-        std::snprintf(name, sizeof name, "0003:%04X:%04X.%04X", vendor, product, n + 1);
+        std::snprintf(name, sizeof name, "0003:%04X:%04X.%04X", vendor, product,
+                      sequence >= 0 ? sequence : n + 1);
         const fs::path usbDevice = m_root / "sys/devices/usb1" / ("1-" + std::to_string(n));
         const fs::path usbInterface =
             usbDevice / ("1-" + std::to_string(n) + ":1." + std::to_string(interfaceNumber));

@@ -427,5 +427,67 @@ TEST(HidrawChannel, OpensThroughSysfsAndHonoursExclusiveSharing) {
     SetHidRoots(HidRoots{});
 }
 
+// A quick unplug and replug: the same node number, vendor and product, but
+// the kernel's name of the HID device is new.
+TEST(HidrawChannel, ANodeTakenOverByANewPlugIsAnotherDevice) {
+    testsupport::TempDir dir;
+    testdata::FakeSysfs sysfs(dir.Path());
+    sysfs.Add(5, 0x320F, 0x5055, 1, testdata::kCompositeInterface, true, 7);
+    SetHidRoots(sysfs.Roots());
+    const std::string path =
+        (dir.Path() / "dev/hidraw5").string() + "#vid_320f&pid_5055&mi_01&col04";
+    CHidChannel channel;
+    ASSERT_TRUE(channel.Open(path, HidAccess::ReadWrite)) << channel.OpenError().message;
+    const std::string identity = channel.OpenedIdentity();
+    EXPECT_FALSE(identity.empty());
+    EXPECT_EQ(CHidChannel::NodeIdentity(path), identity);
+    EXPECT_TRUE(CHidChannel::PathPresent(path, identity));
+
+    sysfs.Remove(5);
+    sysfs.Add(5, 0x320F, 0x5055, 1, testdata::kCompositeInterface, true, 8);
+    EXPECT_TRUE(CHidChannel::PathPresent(path));
+    EXPECT_FALSE(CHidChannel::PathPresent(path, identity));
+    EXPECT_TRUE(CHidChannel::PathPresent(path, CHidChannel::NodeIdentity(path)));
+    EXPECT_TRUE(CHidChannel::PathPresent(path, ""));
+    SetHidRoots(HidRoots{});
+}
+
+// A channel that sees its device go tells presence checks, even where nothing
+// else about the node changed.
+TEST(HidrawChannel, AChannelThatSawItsDeviceGoMakesItAbsent) {
+    testsupport::TempDir dir;
+    testdata::FakeSysfs sysfs(dir.Path());
+    sysfs.Add(6, 0x320F, 0x5055, 1, testdata::kCompositeInterface);
+    SetHidRoots(sysfs.Roots());
+    const std::string path =
+        (dir.Path() / "dev/hidraw6").string() + "#vid_320f&pid_5055&mi_01&col04";
+    CHidChannel channel;
+    ASSERT_TRUE(channel.Open(path, HidAccess::ReadWrite)) << channel.OpenError().message;
+    const std::string identity = channel.OpenedIdentity();
+    ASSERT_TRUE(CHidChannel::PathPresent(path, identity));
+    // The stand-in node is an empty file: a read finds its end, as a socket
+    // finds a server that hung up.
+    std::vector<uint8_t> buffer(65);
+    size_t got = 0;
+    EXPECT_FALSE(channel.Read(buffer, got, Millis(100)));
+    EXPECT_EQ(channel.ReadError().code, ENODEV);
+    EXPECT_FALSE(CHidChannel::PathPresent(path, identity));
+    EXPECT_TRUE(CHidChannel::PathPresent(path));
+    SetHidRoots(HidRoots{});
+}
+
+TEST_F(VirtualHidTest, AServerThatComesBackIsAnotherDevice) {
+    VirtualHidEndpoint& ep = Serve(testdata::kCompositeInterface);
+    const std::string path = ep.InterfacePath(4);
+    CHidChannel channel;
+    ASSERT_TRUE(channel.Open(path, HidAccess::ReadWrite)) << channel.OpenError().message;
+    const std::string identity = channel.OpenedIdentity();
+    EXPECT_TRUE(CHidChannel::PathPresent(path, identity));
+    ep.Unplug();
+    ASSERT_TRUE(ep.Replug().ok());
+    EXPECT_TRUE(CHidChannel::PathPresent(path));
+    EXPECT_FALSE(CHidChannel::PathPresent(path, identity));
+}
+
 }  // namespace
 }  // namespace transport

@@ -21,6 +21,8 @@ struct InterfaceDescription {
     uint16_t productId = 0;
     uint16_t usagePage = 0;
     uint16_t usage = 0;
+    // Who was behind the path when it was opened (opaque; empty when unknown).
+    std::string identity;
 };
 
 // The discovery thread claims and releases entries while the UI thread reads

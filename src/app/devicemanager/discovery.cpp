@@ -19,8 +19,6 @@ bool Discovery::RunPass() {
             return false;
         }
         for (const std::string& path : m_paths) {
-            // Listed just now: its node is there, no need to ask it again below.
-            RememberNode(path, true);
             uint16_t vendorId = 0;
             uint16_t productId = 0;
             uint16_t interfaceNumber = 0;
@@ -37,6 +35,9 @@ bool Discovery::RunPass() {
             std::optional<size_t> index =
                 m_list.FullMatch(interfaceNumber, collection, *opened, path);
             if (index) {
+                if (m_identities.size() <= *index)
+                    m_identities.resize(*index + 1);
+                m_identities[*index] = opened->identity;
                 m_sink.OnAttach(*index);
             }
         }
@@ -48,20 +49,17 @@ bool Discovery::RunPass() {
     // A device's interfaces share one node: it is asked at most once per pass.
     const std::vector<DeviceEntry> entries = m_list.Entries();
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].attached != 0 && !NodePresent(entries[i].path)) {
+        if (entries[i].attached == 0)
+            continue;
+        const std::string identity = i < m_identities.size() ? m_identities[i] : std::string();
+        if (!NodePresent(entries[i].path, identity)) {
             m_list.Release(i);
+            if (i < m_identities.size())
+                m_identities[i].clear();
             m_sink.OnDetach(i);
         }
     }
     return true;
-}
-
-std::optional<bool> Discovery::KnownNode(std::string_view node) const {
-    for (const auto& [known, present] : m_presentNodes) {
-        if (known == node)
-            return present;
-    }
-    return std::nullopt;
 }
 
 namespace {
@@ -74,18 +72,16 @@ std::string_view NodeKey(const std::string& path) {
 
 }  // namespace
 
-void Discovery::RememberNode(const std::string& path, bool present) {
-    const std::string_view node = NodeKey(path);
-    if (!KnownNode(node))
-        m_presentNodes.emplace_back(std::string(node), present);
-}
-
-bool Discovery::NodePresent(const std::string& path) {
-    const std::string_view node = NodeKey(path);
-    if (std::optional<bool> known = KnownNode(node))
-        return *known;
-    const bool present = m_scanner.Present(path);
-    RememberNode(path, present);
+bool Discovery::NodePresent(const std::string& path, const std::string& identity) {
+    std::string key(NodeKey(path));
+    key += '\n';
+    key += identity;
+    for (const auto& [known, present] : m_presentNodes) {
+        if (known == key)
+            return present;
+    }
+    const bool present = m_scanner.Present(path, identity);
+    m_presentNodes.emplace_back(std::move(key), present);
     return present;
 }
 

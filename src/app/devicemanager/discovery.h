@@ -1,9 +1,10 @@
 #pragma once
 
-// Finding supported devices by polling: every 100 ms the discovery thread
-// lists the HID interfaces, claims the new supported ones and notices the
-// claimed ones that went away. Every change is handed to the UI thread, which
-// has handled it before the thread goes on.
+// Finding supported devices: the discovery thread lists the HID interfaces,
+// claims the new supported ones and notices the claimed ones that went away,
+// or that are another device now (a quick unplug and replug): those are
+// detached, and attached again on the next pass. Every change is handed to the
+// UI thread, which has handled it before the thread goes on.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +32,9 @@ public:
     // Opens the interface for reading (shared) and describes it; nothing when it
     // cannot be opened.
     virtual std::optional<InterfaceDescription> Describe(const std::string& path) = 0;
-    // Whether the interface behind the path is still attached.
-    virtual bool Present(const std::string& path) = 0;
+    // Whether the interface behind the path is still attached and is still the
+    // device `identity` (from Describe) named; empty: any device.
+    virtual bool Present(const std::string& path, const std::string& identity) = 0;
 };
 
 // Where discovery reports; called on the discovery thread.
@@ -59,15 +61,16 @@ public:
     void Run(platform::Event& stop);
 
 private:
-    bool NodePresent(const std::string& path);
-    std::optional<bool> KnownNode(std::string_view node) const;
-    void RememberNode(const std::string& path, bool present);
+    bool NodePresent(const std::string& path, const std::string& identity);
 
     DeviceList& m_list;
     IHidScanner& m_scanner;
     IDiscoverySink& m_sink;
-    std::vector<std::string> m_paths;                          // reused between passes
-    std::vector<std::pair<std::string, bool>> m_presentNodes;  // this pass's answers
+    std::vector<std::string> m_paths;  // reused between passes
+    // This pass's answers by node and identity.
+    std::vector<std::pair<std::string, bool>> m_presentNodes;
+    // The identity each claimed entry was claimed with, by list index.
+    std::vector<std::string> m_identities;
     bool m_firstPassDone = false;
 };
 

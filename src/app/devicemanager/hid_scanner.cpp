@@ -27,13 +27,13 @@ std::optional<InterfaceDescription> ChannelHidScanner::Describe(const std::strin
         return std::nullopt;
     }
     InterfaceDescription d{m_channel.VendorId(), m_channel.ProductId(), m_channel.UsagePage(),
-                           m_channel.Usage()};
+                           m_channel.Usage(), m_channel.OpenedIdentity()};
     m_channel.Close();
     return d;
 }
 
-bool ChannelHidScanner::Present(const std::string& path) {
-    return transport::CHidChannel::PathPresent(path);
+bool ChannelHidScanner::Present(const std::string& path, const std::string& identity) {
+    return transport::CHidChannel::PathPresent(path, identity);
 }
 
 }  // namespace devicemanager

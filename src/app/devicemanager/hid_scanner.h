@@ -14,7 +14,7 @@ public:
     void PathIds(const std::string& path, uint16_t& vendorId, uint16_t& productId,
                  uint16_t& interfaceNumber, uint16_t& collection) override;
     std::optional<InterfaceDescription> Describe(const std::string& path) override;
-    bool Present(const std::string& path) override;
+    bool Present(const std::string& path, const std::string& identity) override;
 
 private:
     transport::CHidChannel m_channel;  // reused for every open during a pass

@@ -38,12 +38,17 @@ public:
         }
         return interfaces.at(path);
     }
-    bool Present(const std::string& path) override { return interfaces.contains(path); }
+    bool Present(const std::string& path, const std::string& identity) override {
+        const auto it = interfaces.find(path);
+        return it != interfaces.end() && (identity.empty() || it->second.identity == identity);
+    }
 
+    // Each plug is a new device to the kernel.
     void PlugKeyboard() {
-        interfaces["320f:5055:1:2"] = {0x320F, 0x5055, 0x0001, 0x06};
-        interfaces["320f:5055:1:3"] = {0x320F, 0x5055, 0x000C, 0x01};
-        interfaces["320f:5055:1:4"] = {0x320F, 0x5055, 0xFF1C, 0x92};
+        const std::string identity = "plug " + std::to_string(++plugs);
+        interfaces["320f:5055:1:2"] = {0x320F, 0x5055, 0x0001, 0x06, identity};
+        interfaces["320f:5055:1:3"] = {0x320F, 0x5055, 0x000C, 0x01, identity};
+        interfaces["320f:5055:1:4"] = {0x320F, 0x5055, 0xFF1C, 0x92, identity};
     }
     void UnplugKeyboard() {
         interfaces.erase("320f:5055:1:2");
@@ -56,6 +61,7 @@ public:
     std::set<std::string> described;
     bool failEnumeration = false;
     int enumerations = 0;
+    int plugs = 0;
 };
 
 class RecordingSink : public IDiscoverySink {
@@ -103,6 +109,23 @@ TEST_F(DiscoveryTest, UnplugDetachesAndReplugAttachesAgain) {
     scanner.PlugKeyboard();
     discovery.RunPass();
     EXPECT_EQ(sink.events, (std::vector<std::string>{"attach 1", "attach 0"}));
+}
+
+TEST_F(DiscoveryTest, ReplugBetweenTwoPassesIsADetachThenAnAttach) {
+    scanner.PlugKeyboard();
+    discovery.RunPass();
+    sink.events.clear();
+    // Out and in again faster than a pass: the same paths, another device.
+    scanner.UnplugKeyboard();
+    scanner.PlugKeyboard();
+    discovery.RunPass();
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"detach 0", "detach 1"}));
+    sink.events.clear();
+    discovery.RunPass();
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"attach 1", "attach 0"}));
+    sink.events.clear();
+    discovery.RunPass();
+    EXPECT_TRUE(sink.events.empty());
 }
 
 TEST_F(DiscoveryTest, InterfaceThatCannotBeOpenedIsTriedAgainNextPass) {
