@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 
+#include "platform/file_io.h"
 #include "ui/paint_manager.h"
 
 namespace ui {
@@ -119,16 +120,13 @@ std::optional<UiSize> ReadImageSize(std::string_view name) {
     std::filesystem::path path(NormalizePath(name));
     if (path.is_relative())
         path = std::filesystem::path(CPaintManagerUI::GetResourcePath()) / path;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
     // The header holds the size; an SVG root element comes early too.
-    std::string head(4096, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(in.gcount()));
-    if (auto png = PngSize(head))
+    const std::optional<std::string> head = platform::ReadFileHead(path, 4096);
+    if (!head)
+        return std::nullopt;
+    if (auto png = PngSize(*head))
         return png;
-    return SvgSize(head);
+    return SvgSize(*head);
 }
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/paths.h"
+#include "platform/trace.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
@@ -32,16 +33,73 @@ ScopedWriteFault::~ScopedWriteFault() {
     g_failAfter = kNoFault;
 }
 
-std::optional<std::string> ReadFile(const std::filesystem::path& path, size_t limit) {
-    // Opened without blocking: opening a FIFO for reading would otherwise wait
-    // for a writer for ever. Whatever is not a regular file is refused below.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+namespace {
+
+const char* KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    return "not a regular file";
+}
+
+// The file opened for reading, when it is a regular file. Opened without
+// blocking: opening a FIFO for reading would otherwise wait for a writer for
+// ever (and a device could wait for anything).
+UniqueFd OpenRegularFile(const std::filesystem::path& path, struct stat* st) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) {
+        return {};
+    }
+    if (::fstat(fd.Get(), st) != 0) {
+        return {};
+    }
+    if (!S_ISREG(st->st_mode)) {
+        TraceF("file: %s is %s, not a file; not read", path.c_str(), KindOf(st->st_mode));
+        return {};
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadFileHead(const std::filesystem::path& path, size_t bytes) {
+    struct stat st {};
+    UniqueFd fd = OpenRegularFile(path, &st);
     if (!fd) {
         return std::nullopt;
     }
+    std::string content(bytes, '\0');
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::read(fd.Get(), content.data() + done, bytes - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    content.resize(done);
+    return content;
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path, size_t limit) {
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<unsigned long long>(st.st_size) > limit) {
+    UniqueFd fd = OpenRegularFile(path, &st);
+    if (!fd || static_cast<unsigned long long>(st.st_size) > limit) {
         return std::nullopt;
     }
     std::string content;

@@ -17,9 +17,12 @@ namespace platform {
 inline constexpr size_t kDefaultReadLimit = 64u << 20;
 
 // The whole file, or nothing when it is missing, unreadable, not a regular
-// file or larger than the limit.
+// file or larger than the limit. Nothing ever waits: a FIFO, device or socket
+// where a file should be is refused at once, with a trace line.
 std::optional<std::string> ReadFile(const std::filesystem::path& path,
                                     size_t limit = kDefaultReadLimit);
+// At most the first `bytes` bytes of a regular file, refused as ReadFile refuses.
+std::optional<std::string> ReadFileHead(const std::filesystem::path& path, size_t bytes);
 
 // Replaces the file's content atomically, creating its folder when needed.
 // On failure the old content is untouched.

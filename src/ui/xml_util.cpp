@@ -1,9 +1,9 @@
 #include "ui/xml_util.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
+#include "platform/file_io.h"
 #include "ui/base.h"
 #include "ui/paint_manager.h"
 
@@ -18,14 +18,11 @@ std::string ResolveSkinPath(std::string_view file) {
 
 platform::Result<std::string> ReadSkinFile(std::string_view file) {
     const std::string path = ResolveSkinPath(file);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Never waits on a FIFO or device where a layout should be.
+    std::optional<std::string> text = platform::ReadFile(path);
+    if (!text)
         return platform::Error{std::string(file) + ": cannot open " + path, 0};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad())
-        return platform::Error{std::string(file) + ": cannot read " + path, 0};
-    return ss.str();
+    return std::move(*text);
 }
 
 int LineOfOffset(std::string_view text, std::ptrdiff_t offset) {

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/settings_store.h"
 #include "platform/trace.h"
+#include "support/fifo_reader.h"
 #include "support/temp_env.h"
 
 namespace platform {
@@ -59,6 +60,29 @@ TEST(ReadFile, RefusesWhatIsNotAReadableRegularFileWithinTheLimit) {
     EXPECT_EQ(ReadFile(dir.Path() / "big", 100)->size(), 100u);
     ASSERT_TRUE(WriteFileAtomic(dir.Path() / "empty", ""));
     EXPECT_EQ(ReadFile(dir.Path() / "empty").value_or("?"), "");
+}
+
+TEST(ReadFile, SpecialFilesAreRefusedAtOnceWithATraceLine) {
+    testsupport::TempDir dir;
+    const fs::path fifo = dir.Path() / "profile.Json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TraceCapture trace;
+    EXPECT_TRUE(testsupport::EndsWithoutAWriter(fifo, [&] { EXPECT_FALSE(ReadFile(fifo)); }));
+    EXPECT_TRUE(
+        testsupport::EndsWithoutAWriter(fifo, [&] { EXPECT_FALSE(ReadFileHead(fifo, 16)); }));
+    EXPECT_TRUE(trace.Contains("file: " + fifo.string() + " is a FIFO, not a file; not read"));
+    EXPECT_FALSE(ReadFile(dir.Path()));
+    EXPECT_TRUE(trace.Contains("is a folder"));
+    EXPECT_FALSE(ReadFile("/dev/null"));
+    EXPECT_TRUE(trace.Contains("/dev/null is a device"));
+}
+
+TEST(ReadFile, HeadIsAtMostWhatWasAskedFor) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(WriteFileAtomic(dir.Path() / "f", "0123456789"));
+    EXPECT_EQ(ReadFileHead(dir.Path() / "f", 4).value_or(""), "0123");
+    EXPECT_EQ(ReadFileHead(dir.Path() / "f", 100).value_or(""), "0123456789");
+    EXPECT_FALSE(ReadFileHead(dir.Path() / "missing", 4));
 }
 
 class SettingsStoreTest : public ::testing::Test {
@@ -115,6 +139,18 @@ TEST_F(SettingsStoreTest, WronglyShapedContentReadsAsAbsentAndIsKeptAside) {
         EXPECT_EQ(store.GetDword("SOFTWARE\\Quillon", "LANGUAGE"), 3u) << c.content;
         EXPECT_EQ(ReadFile(aside).value_or(""), c.keptAside ? c.content : "") << c.content;
     }
+}
+
+TEST_F(SettingsStoreTest, AFifoInPlaceOfTheFileNeverHoldsTheProgram) {
+    ASSERT_TRUE(EnsureFolder(store.File().parent_path()));
+    ASSERT_EQ(::mkfifo(store.File().c_str(), 0600), 0);
+    TraceCapture trace;
+    EXPECT_TRUE(testsupport::EndsWithoutAWriter(store.File(), [&] {
+        EXPECT_FALSE(store.GetDword("SOFTWARE\\Quillon", "LANGUAGE"));
+        EXPECT_TRUE(store.SetDword("SOFTWARE\\Quillon", "LANGUAGE", 4));
+    }));
+    EXPECT_TRUE(trace.Contains("is a FIFO"));
+    EXPECT_EQ(store.GetDword("SOFTWARE\\Quillon", "LANGUAGE"), 4u);
 }
 
 }  // namespace

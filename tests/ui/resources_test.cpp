@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/trace.h"
+#include "support/fifo_reader.h"
 #include "support/temp_env.h"
 #include "support/ui_harness.h"
 #include "ui/list.h"
 #include "ui/resource_manager.h"
+#include "ui/xml_util.h"
 #include "ui_fixtures.h"
 
 namespace {
@@ -111,3 +114,18 @@ TEST_F(ResourcesTest, TheResourceIndexMapsLogicalNames) {
 }
 
 }  // namespace
+
+namespace ui {
+namespace {
+
+// A FIFO where a layout or image should be is refused, never waited on.
+TEST(SkinFiles, AFifoInPlaceOfAFileIsRefusedAtOnce) {
+    testsupport::TempDir dir;
+    const std::filesystem::path fifo = dir.Path() / "main.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(testsupport::EndsWithoutAWriter(
+        fifo, [&] { EXPECT_FALSE(ReadSkinFile(fifo.string()).ok()); }));
+}
+
+}  // namespace
+}  // namespace ui
