@@ -141,32 +141,52 @@ int QuillonMain(const StartupOptions& options) {
     }
 
     platform::Trace("startup: single instance");
-    std::optional<platform::MessageBus> bus;
-    if (auto found = platform::MessageBus::ForCurrentUser())
-        bus = std::move(*found);
-    else
-        platform::Trace("no message bus: " + found.error().message);
+    auto endEarly = [&fonts](int code) {
+        fonts.Unload();
+        platform::Trace("teardown: fonts");
+        return code;
+    };
+    // The lock and the bus live in the runtime folder. Without it the program
+    // could not know of another copy, and two copies would drive the same
+    // devices: it does not run.
+    const platform::Result<std::filesystem::path> runtime = platform::RuntimeFolder();
+    if (!runtime) {
+        const std::string folder = platform::RuntimeFolderLocation().string();
+        TellUser(runtime.error().message + ".\nQuillon keeps its single-instance lock and its " +
+                 "message bus in " + folder + ", which must be a folder of your own that " +
+                 "nobody else can write to (a copy started with sudo may have left it behind). " +
+                 "Remove it, for example with: sudo rm -r '" + folder + "', and start again.");
+        return endEarly(1);
+    }
 
-    std::optional<platform::SingleInstanceLock> lock;
-    if (platform::Result<std::filesystem::path> runtime = platform::RuntimeFolder()) {
-        lock = platform::SingleInstanceLock::TryAcquire(*runtime);
-        if (!lock) {
-            // Another copy runs: it comes to the front, this one ends.
-            platform::Trace("another instance runs; asking it to show its window");
-            if (bus)
-                bus->Broadcast(routing::Messages().activation.load(), 0, 1);
-            fonts.Unload();
-            platform::Trace("teardown: fonts");
-            return 0;
-        }
+    std::optional<platform::MessageBus> bus;
+    if (auto found = platform::MessageBus::ForCurrentUser()) {
+        bus = std::move(*found);
     } else {
-        // Without the lock the program still runs, as the only copy it knows of.
-        platform::Trace("no single-instance lock: " + runtime.error().message);
+        platform::Trace("no message bus: " + found.error().message);
+        TellUser("the message bus cannot be used (" + found.error().message +
+                 "); a second start will not bring this window to the front.");
+    }
+
+    platform::Result<std::optional<platform::SingleInstanceLock>> lock =
+        platform::SingleInstanceLock::Acquire(*runtime);
+    if (!lock) {
+        TellUser(lock.error().message +
+                 ".\nOnly a lock held by another running copy means that Quillon already runs. "
+                 "Remove what is in its place and start again.");
+        return endEarly(1);
+    }
+    if (!*lock) {
+        // Another copy runs: it comes to the front, this one ends.
+        platform::Trace("another instance runs; asking it to show its window");
+        if (bus)
+            bus->Broadcast(routing::Messages().activation.load(), 0, 1);
+        return endEarly(0);
     }
 
     RunFirstInstance(options, *backend, bus ? &*bus : nullptr);
 
-    lock.reset();
+    lock->reset();
     platform::Trace("teardown: single instance");
     fonts.Unload();
     platform::Trace("teardown: fonts");

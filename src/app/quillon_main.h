@@ -1,7 +1,9 @@
 #pragma once
 
 // The program's entry function: start-up, the message loop and the tear-down
-// in reverse order. It always returns 0.
+// in reverse order. It returns 0, also when another copy already runs, and 1
+// when the runtime folder or the single-instance lock cannot be used (what is
+// wrong and how to fix it goes to stderr).
 
 #include <functional>
 

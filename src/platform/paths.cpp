@@ -73,10 +73,14 @@ Status CheckPrivateFolder(const fs::path& folder, uid_t owner) {
     return {};
 }
 
-Result<fs::path> RuntimeFolder() {
+fs::path RuntimeFolderLocation() {
     fs::path base = EnvFolder("XDG_RUNTIME_DIR");
-    fs::path folder = base.empty() ? fs::path("/tmp") / ("Quillon-" + std::to_string(::getuid()))
-                                   : base / "Quillon";
+    return base.empty() ? fs::path("/tmp") / ("Quillon-" + std::to_string(::getuid()))
+                        : base / "Quillon";
+}
+
+Result<fs::path> RuntimeFolder() {
+    const fs::path folder = RuntimeFolderLocation();
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return ErrnoError("cannot create " + folder.string(), errno);
     }

@@ -25,6 +25,8 @@ fs::path ConfigFolder();
 // real directory, is owned by another user or can be reached by others is refused:
 // the single-instance lock and the message bus live there.
 Result<fs::path> RuntimeFolder();
+// Where RuntimeFolder is, without creating or checking it (for messages).
+fs::path RuntimeFolderLocation();
 
 // Checks an existing folder the way RuntimeFolder does, against the given owner.
 Status CheckPrivateFolder(const fs::path& folder, uid_t owner);

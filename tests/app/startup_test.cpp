@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "app/main_wnd.h"
 #include "app/quillon_main.h"
 #include "platform/message_bus.h"
+#include "platform/paths.h"
 #include "platform/trace.h"
 #include "support/child_process.h"
 #include "support/temp_env.h"
@@ -156,6 +158,82 @@ TEST(StartupTest, MissingSkinEndsWithoutAWindow) {
     EXPECT_EQ(app::QuillonMain(options), 0);
     EXPECT_FALSE(created);
     EXPECT_TRUE(trace.Contains("teardown: fonts"));
+}
+
+// Starts in-process; a window that comes up is closed at once. The exit code,
+// and whether a window came.
+struct StartOutcome {
+    int code = -1;
+    bool window = false;
+    std::string stderrText;
+};
+StartOutcome StartOnce() {
+    app::HeadlessBackend backend;
+    app::StartupOptions options;
+    options.backend = &backend;
+    StartOutcome outcome;
+    options.onWindowCreated = [&](app::CMainWnd& wnd) {
+        outcome.window = true;
+        ui::CPaintManagerUI::GetMessageLoop()->PostTask([&wnd] { wnd.Close(0); });
+    };
+    testing::internal::CaptureStderr();
+    outcome.code = app::QuillonMain(options);
+    outcome.stderrText = testing::internal::GetCapturedStderr();
+    return outcome;
+}
+
+// Only a lock held by another process means another copy runs; anything else
+// in the lock's place is said on stderr and ends the start with an error.
+TEST(StartupTest, ALockFileThatCannotBeUsedEndsTheStartWithAnError) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& lock) { fs::create_directory(lock); }, "which is a folder"},
+        {"symlink",
+         [](const fs::path& lock) {
+             std::ofstream(lock.string() + ".target") << "";
+             fs::create_symlink(lock.string() + ".target", lock);
+         },
+         "which is a symlink"},
+        {"fifo", [](const fs::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+         "not a file"},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempEnv env;
+        ProgramFolder program(env.Root());
+        ScopedEnv programDir("QUILLON_PROGRAM_DIR", program.Path().string());
+        auto runtime = platform::RuntimeFolder();
+        ASSERT_TRUE(runtime);
+        c.make(*runtime / "Quillon.lock");
+        const StartOutcome outcome = StartOnce();
+        EXPECT_EQ(outcome.code, 1) << c.name;
+        EXPECT_FALSE(outcome.window) << c.name;
+        EXPECT_NE(outcome.stderrText.find("Quillon: cannot use"), std::string::npos)
+            << c.name << ": " << outcome.stderrText;
+        EXPECT_NE(outcome.stderrText.find(c.says), std::string::npos)
+            << c.name << ": " << outcome.stderrText;
+    }
+}
+
+// A runtime folder left unusable (by a copy started with sudo, say) would cost
+// the single-instance guarantee: the start ends, saying how to fix it.
+TEST(StartupTest, AnUnusableRuntimeFolderIsExplainedAndNoCopyRuns) {
+    testsupport::TempEnv env;
+    ProgramFolder program(env.Root());
+    ScopedEnv programDir("QUILLON_PROGRAM_DIR", program.Path().string());
+    const fs::path folder = env.RuntimeDir() / "Quillon";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const StartOutcome outcome = StartOnce();
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_FALSE(outcome.window);
+    EXPECT_NE(outcome.stderrText.find("is writable by other users"), std::string::npos)
+        << outcome.stderrText;
+    EXPECT_NE(outcome.stderrText.find("sudo rm -r '" + folder.string() + "'"), std::string::npos)
+        << outcome.stderrText;
 }
 
 TEST(StartupTest, StopSignalEndsTheProgramInOrder) {

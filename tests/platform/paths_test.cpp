@@ -82,6 +82,24 @@ TEST(SingleInstance, OnlyOneHolderAtATime) {
     EXPECT_TRUE(SingleInstanceLock::TryAcquire(*folder));
 }
 
+TEST(SingleInstance, OnlyAHolderMeansAnotherCopyAnythingElseIsAnError) {
+    testsupport::TempEnv env;
+    Result<std::filesystem::path> folder = RuntimeFolder();
+    ASSERT_TRUE(folder);
+    auto first = SingleInstanceLock::Acquire(*folder);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(*first);
+    auto second = SingleInstanceLock::Acquire(*folder);
+    ASSERT_TRUE(second) << "held elsewhere is not an error";
+    EXPECT_FALSE(*second);
+    first->reset();
+
+    std::filesystem::create_directory(*folder / "Other.lock");
+    auto folderInPlace = SingleInstanceLock::Acquire(*folder, "Other.lock");
+    ASSERT_FALSE(folderInPlace);
+    EXPECT_NE(folderInPlace.error().message.find("Other.lock"), std::string::npos);
+}
+
 TEST(SafeFileName, RefusesNamesThatLeaveTheFolder) {
     struct Case {
         std::string name;
