@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,23 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, size_t li
     }
     content.resize(done);
     return content;
+}
+
+Result<std::filesystem::path> SetAside(const std::filesystem::path& path, std::string_view tag) {
+    constexpr int kNames = 100;
+    for (int n = 0; n < kNames; ++n) {
+        std::filesystem::path aside = path;
+        aside += std::string(tag) + (n == 0 ? std::string() : "." + std::to_string(n));
+        // Never over an older one, even when another process sets one aside too.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            return aside;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        return ErrnoError("cannot rename " + path.string() + " to " + aside.string(), errno);
+    }
+    return Error{"no free name to keep " + path.string() + " aside", EEXIST};
 }
 
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view content) {

@@ -28,6 +28,11 @@ std::optional<std::string> ReadFileHead(const std::filesystem::path& path, size_
 // On failure the old content is untouched.
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view content);
 
+// Renames the file to the first free name of `path` + `tag`, `path` + `tag`
+// + ".1", ... (never replacing anything) and returns that name; an error when
+// it cannot, and then the file is where it was.
+Result<std::filesystem::path> SetAside(const std::filesystem::path& path, std::string_view tag);
+
 // Makes atomic writes fail after the given number of bytes while it lives, as a
 // full disk would. For tests.
 class ScopedWriteFault {

@@ -60,10 +60,14 @@ Status Modify(const std::filesystem::path& file, Change change) {
     bool malformed = false;
     Json::Value root = Load(file, &malformed);
     if (malformed) {
-        // Keep the broken file aside rather than losing whatever it held.
-        std::error_code ec;
-        std::filesystem::rename(file, file.string() + ".bad", ec);
-        Trace("settings: kept an unreadable settings file aside as " + file.string() + ".bad");
+        // Keep the broken file aside rather than losing whatever it held; when
+        // that fails, write nothing over it.
+        Result<std::filesystem::path> aside = SetAside(file, ".bad");
+        if (!aside) {
+            Trace("settings: " + aside.error().message + "; the setting is not saved");
+            return aside.error();
+        }
+        Trace("settings: kept an unreadable settings file aside as " + aside->string());
     }
     change(root);
     Json::StreamWriterBuilder writer;

@@ -141,6 +141,33 @@ TEST_F(SettingsStoreTest, WronglyShapedContentReadsAsAbsentAndIsKeptAside) {
     }
 }
 
+TEST_F(SettingsStoreTest, EveryUnreadableFileIsKeptAsideUnderANameOfItsOwn) {
+    TraceCapture trace;
+    for (const char* broken : {"first broken", "second broken", "third broken"}) {
+        ASSERT_TRUE(WriteFileAtomic(store.File(), broken));
+        ASSERT_TRUE(store.SetDword("SOFTWARE\\Quillon", "LANGUAGE", 1)) << broken;
+    }
+    const std::string file = store.File().string();
+    EXPECT_EQ(ReadFile(file + ".bad").value_or(""), "first broken");
+    EXPECT_EQ(ReadFile(file + ".bad.1").value_or(""), "second broken");
+    EXPECT_EQ(ReadFile(file + ".bad.2").value_or(""), "third broken");
+    EXPECT_TRUE(trace.Contains("kept an unreadable settings file aside as " + file + ".bad.2"));
+}
+
+TEST_F(SettingsStoreTest, NothingIsWrittenWhenTheBrokenFileCannotBeKeptAside) {
+    ASSERT_TRUE(WriteFileAtomic(store.File(), "broken"));
+    // Every name it could go to is taken.
+    ASSERT_TRUE(WriteFileAtomic(store.File().string() + ".bad", "older"));
+    for (int n = 1; n < 100; ++n)
+        ASSERT_TRUE(WriteFileAtomic(store.File().string() + ".bad." + std::to_string(n), "older"));
+    TraceCapture trace;
+    EXPECT_FALSE(store.SetDword("SOFTWARE\\Quillon", "LANGUAGE", 1));
+    EXPECT_EQ(ReadFile(store.File()).value_or(""), "broken");
+    EXPECT_EQ(ReadFile(store.File().string() + ".bad").value_or(""), "older");
+    EXPECT_FALSE(trace.Contains("kept an unreadable settings file aside"));
+    EXPECT_TRUE(trace.Contains("the setting is not saved"));
+}
+
 TEST_F(SettingsStoreTest, AFifoInPlaceOfTheFileNeverHoldsTheProgram) {
     ASSERT_TRUE(EnsureFolder(store.File().parent_path()));
     ASSERT_EQ(::mkfifo(store.File().c_str(), 0600), 0);
