@@ -11,6 +11,7 @@
 #include "app/private_font.h"
 #include "app/shutdown_signals.h"
 #include "app/sleep_watcher.h"
+#include "platform/file_io.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
@@ -183,6 +184,11 @@ int QuillonMain(const StartupOptions& options) {
             bus->Broadcast(routing::Messages().activation.load(), 0, 1);
         return endEarly(0);
     }
+
+    // Saves cut short by a crash leave their temporary files; the only copy
+    // that runs clears those of writers that are gone.
+    platform::RemoveStaleTempFiles(platform::DataFolder());
+    platform::RemoveStaleTempFiles(platform::ConfigFolder());
 
     RunFirstInstance(options, *backend, bus ? &*bus : nullptr);
 

@@ -1,12 +1,15 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <limits>
+#include <optional>
 #include <random>
 
 #include "platform/paths.h"
@@ -20,9 +23,48 @@ namespace {
 constexpr size_t kNoFault = static_cast<size_t>(-1);
 std::atomic<size_t> g_failAfter{kNoFault};
 
+constexpr std::string_view kTempMark = ".tmp.";
+
 std::string TempSuffix() {
     static std::atomic<unsigned> counter{0};
-    return ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+    return std::string(kTempMark) + std::to_string(::getpid()) + "." +
+           std::to_string(counter.fetch_add(1));
+}
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && s.size() <= 10 &&
+           s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The writer's pid when the name is one of our temporary names.
+std::optional<pid_t> TempFileWriter(std::string_view name) {
+    const size_t mark = name.rfind(kTempMark);
+    if (mark == std::string_view::npos || mark == 0) {
+        return std::nullopt;
+    }
+    const std::string_view rest = name.substr(mark + kTempMark.size());
+    const size_t dot = rest.find('.');
+    if (dot == std::string_view::npos || !AllDigits(rest.substr(0, dot)) ||
+        !AllDigits(rest.substr(dot + 1))) {
+        return std::nullopt;
+    }
+    const unsigned long pid = std::stoul(std::string(rest.substr(0, dot)));
+    if (pid == 0 || pid > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+bool ProcessRuns(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Makes a rename in the folder survive a power loss.
+void SyncFolder(const std::filesystem::path& folder) {
+    UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd || ::fsync(fd.Get()) != 0) {
+        TraceF("file: cannot flush the folder %s (errno %d)", folder.c_str(), errno);
+    }
 }
 
 }  // namespace
@@ -194,7 +236,39 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view conte
         ::unlink(temp.c_str());
         return ErrnoError("cannot replace " + path.string(), err);
     }
+    SyncFolder(folder);
     return {};
+}
+
+size_t RemoveStaleTempFiles(const std::filesystem::path& folder, int depth) {
+    size_t removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::filesystem::file_status st = it->symlink_status(ec);
+        if (ec) {
+            ec.clear();
+            continue;
+        }
+        if (std::filesystem::is_directory(st)) {
+            if (depth > 0) {
+                removed += RemoveStaleTempFiles(it->path(), depth - 1);
+            }
+            continue;
+        }
+        if (!std::filesystem::is_regular_file(st)) {
+            continue;
+        }
+        const std::optional<pid_t> writer = TempFileWriter(it->path().filename().string());
+        if (!writer || ProcessRuns(*writer)) {
+            continue;
+        }
+        if (::unlink(it->path().c_str()) == 0) {
+            Trace("file: removed " + it->path().string() + ", left by an interrupted save");
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 }  // namespace platform

@@ -28,6 +28,11 @@ std::optional<std::string> ReadFileHead(const std::filesystem::path& path, size_
 // On failure the old content is untouched.
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view content);
 
+// Removes the temporary files WriteFileAtomic leaves behind when its process
+// dies mid-write ("<name>.tmp.<pid>.<n>" of a process that no longer runs),
+// in `folder` and its subfolders down to `depth` levels; how many went.
+size_t RemoveStaleTempFiles(const std::filesystem::path& folder, int depth = 3);
+
 // Renames the file to the first free name of `path` + `tag`, `path` + `tag`
 // + ".1", ... (never replacing anything) and returns that name; an error when
 // it cannot, and then the file is where it was.

@@ -236,6 +236,25 @@ TEST(StartupTest, AnUnusableRuntimeFolderIsExplainedAndNoCopyRuns) {
         << outcome.stderrText;
 }
 
+TEST(StartupTest, TemporaryFilesOfInterruptedSavesAreRemovedAtStart) {
+    testsupport::TempEnv env;
+    ProgramFolder program(env.Root());
+    ScopedEnv programDir("QUILLON_PROGRAM_DIR", program.Path().string());
+    const fs::path data = env.DataHome() / "Quillon" / "keyboard" / "Profile";
+    const fs::path config = env.ConfigHome() / "Quillon";
+    fs::create_directories(data);
+    fs::create_directories(config);
+    // Left by a process that died mid-save (no process has that number).
+    std::ofstream(data / "1.Json.tmp.99999999.4") << "{";
+    std::ofstream(config / "registry.json.tmp.99999999.0") << "{";
+    std::ofstream(data / "1.Json") << "{}";
+    const StartOutcome outcome = StartOnce();
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_FALSE(fs::exists(data / "1.Json.tmp.99999999.4"));
+    EXPECT_FALSE(fs::exists(config / "registry.json.tmp.99999999.0"));
+    EXPECT_TRUE(fs::exists(data / "1.Json"));
+}
+
 TEST(StartupTest, StopSignalEndsTheProgramInOrder) {
     testsupport::TempEnv env;
     ProgramFolder program(env.Root());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -83,6 +84,32 @@ TEST(ReadFile, HeadIsAtMostWhatWasAskedFor) {
     EXPECT_EQ(ReadFileHead(dir.Path() / "f", 4).value_or(""), "0123");
     EXPECT_EQ(ReadFileHead(dir.Path() / "f", 100).value_or(""), "0123456789");
     EXPECT_FALSE(ReadFileHead(dir.Path() / "missing", 4));
+}
+
+TEST(StaleTempFiles, OnlyOursOfWritersThatAreGoneAreRemoved) {
+    testsupport::TempDir dir;
+    const std::string self = std::to_string(::getpid());
+    struct Case {
+        fs::path file;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"registry.json.tmp.99999999.0", true},
+        {"keyboard/Profile/a.Json.tmp.99999999.12", true},
+        {"keyboard/Profile/deep/er/b.Json.tmp.99999999.1", false},  // below the depth
+        {"registry.json.tmp." + self + ".3", false},                // its writer still runs
+        {"notes.tmp", false},
+        {"x.tmp.99999999", false},
+        {"x.tmp.99999999.1a", false},
+        {".tmp.99999999.1", false},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(WriteFileAtomic(dir.Path() / c.file, "x"));
+    fs::create_directories(dir.Path() / "folder.tmp.99999999.0");
+    EXPECT_EQ(RemoveStaleTempFiles(dir.Path()), 2u);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(dir.Path() / c.file), !c.removed) << c.file;
+    EXPECT_TRUE(fs::exists(dir.Path() / "folder.tmp.99999999.0"));
 }
 
 class SettingsStoreTest : public ::testing::Test {
