@@ -85,14 +85,42 @@ std::unique_ptr<CControlUI> CControlFactory::CreateControl(std::string_view name
 
 namespace {
 
+// Limits on what one layout may ask for, whatever it is made of: layouts
+// within layouts (by <Include> or through the callback's own layouts),
+// controls within controls, and controls built in all.
+constexpr int kMaxNestedLayouts = 16;
+constexpr int kMaxControlDepth = 64;
+constexpr size_t kMaxControlsPerBuild = 50000;
+
+// Builds on one thread nest (includes, and the callback building the layout of
+// a control it creates); the limits count over all of them.
+struct BuildNesting {
+    int layouts = 0;
+    size_t controls = 0;
+};
+thread_local BuildNesting t_nesting;
+
+class LayoutLevel {
+public:
+    LayoutLevel() {
+        if (t_nesting.layouts++ == 0)
+            t_nesting.controls = 0;
+    }
+    ~LayoutLevel() { --t_nesting.layouts; }
+    LayoutLevel(const LayoutLevel&) = delete;
+    LayoutLevel& operator=(const LayoutLevel&) = delete;
+    bool TooDeep() const { return t_nesting.layouts > kMaxNestedLayouts; }
+};
+
 class Builder {
 public:
-    Builder(IDialogBuilderCallback* callback, CPaintManagerUI* manager, int depth)
-        : m_callback(callback), m_manager(manager), m_depth(depth) {}
+    Builder(IDialogBuilderCallback* callback, CPaintManagerUI* manager)
+        : m_callback(callback), m_manager(manager) {}
 
     platform::Result<std::unique_ptr<CControlUI>> Build(std::string_view source,
                                                         CControlUI* parent) {
-        if (m_depth > 16)
+        const LayoutLevel level;
+        if (level.TooDeep())
             return platform::Error{"layouts include each other too deeply"};
         std::string text;
         std::string name;
@@ -134,7 +162,7 @@ public:
                 }
                 if (result)
                     return Fail(n.offset_debug(), "a window holds one root control");
-                auto c = BuildControl(n, parent);
+                auto c = BuildControl(n, parent, 0);
                 if (!c)
                     return c.error();
                 result = std::move(*c);
@@ -143,7 +171,7 @@ public:
                 return Fail(root.offset_debug(), "the window has no root control");
             return result;
         }
-        return BuildControl(root, parent);
+        return BuildControl(root, parent, 0);
     }
 
 private:
@@ -259,8 +287,16 @@ private:
         return c;
     }
 
-    platform::Result<std::unique_ptr<CControlUI>> BuildControl(pugi::xml_node n,
-                                                               CControlUI* parent) {
+    platform::Result<std::unique_ptr<CControlUI>> BuildControl(pugi::xml_node n, CControlUI* parent,
+                                                               int level) {
+        if (level >= kMaxControlDepth) {
+            return Fail(n.offset_debug(),
+                        "controls nested more than " + std::to_string(kMaxControlDepth) + " deep");
+        }
+        if (++t_nesting.controls > kMaxControlsPerBuild) {
+            return Fail(n.offset_debug(), "more than " + std::to_string(kMaxControlsPerBuild) +
+                                              " controls in one layout");
+        }
         auto created = Create(n);
         if (!created)
             return created.error();
@@ -300,7 +336,7 @@ private:
                     return s.error();
                 continue;
             }
-            auto built = BuildControl(child, container);
+            auto built = BuildControl(child, container, level + 1);
             if (!built)
                 return built.error();
             container->Add(std::move(*built));
@@ -316,7 +352,7 @@ private:
         if (!count || *count < 0 || *count > 10000)
             return Fail(n.offset_debug(), "bad include count");
         for (int i = 0; i < *count; ++i) {
-            Builder nested(m_callback, m_manager, m_depth + 1);
+            Builder nested(m_callback, m_manager);
             auto built = nested.Build(source, container);
             if (!built)
                 return built.error();
@@ -327,7 +363,6 @@ private:
 
     IDialogBuilderCallback* m_callback;
     CPaintManagerUI* m_manager;
-    int m_depth;
     const std::string* m_text = nullptr;
     std::string m_file;
 };
@@ -337,7 +372,7 @@ private:
 platform::Result<std::unique_ptr<CControlUI>> CDialogBuilder::Create(
     std::string_view source, IDialogBuilderCallback* callback, CPaintManagerUI* manager,
     CControlUI* parent) {
-    Builder builder(callback, manager, 0);
+    Builder builder(callback, manager);
     auto result = builder.Build(source, parent);
     m_lastError = result ? std::string() : result.error().message;
     return result;

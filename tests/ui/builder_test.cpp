@@ -216,6 +216,68 @@ TEST_F(BuilderTest, UnknownTagsGoToTheCallbackWhichBuildsNestedLayouts) {
         EXPECT_FALSE(EqualsNoCase(tag, "Label")) << tag;
 }
 
+// A skin, even a broken or hostile one, cannot make the builder recurse or
+// build without limit.
+TEST_F(BuilderTest, LayoutsThatAskForTooMuchAreRefused) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<VerticalLayout>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</VerticalLayout>";
+    WriteFile(skin.Path() / "deep.xml", deep);
+    WriteFile(skin.Path() / "cell.xml", "<Label/>");
+    WriteFile(skin.Path() / "row.xml",
+              "<HorizontalLayout><Include source=\"cell.xml\" count=\"1000\"/></HorizontalLayout>");
+    WriteFile(skin.Path() / "grid.xml",
+              "<VerticalLayout><Include source=\"row.xml\" count=\"1000\"/></VerticalLayout>");
+    WriteFile(skin.Path() / "self.xml",
+              "<VerticalLayout><Include source=\"self.xml\"/></VerticalLayout>");
+    const struct {
+        const char* file;
+        const char* error;
+    } cases[] = {
+        {"deep.xml", "controls nested more than 64 deep"},
+        {"grid.xml", "more than 50000 controls in one layout"},
+        {"self.xml", "layouts include each other too deeply"},
+    };
+    for (const auto& c : cases) {
+        CPaintManagerUI pm;
+        CDialogBuilder builder;
+        auto result = builder.Create(c.file, nullptr, &pm);
+        ASSERT_FALSE(result) << c.file;
+        EXPECT_NE(result.error().message.find(c.error), std::string::npos)
+            << c.file << ": " << result.error().message;
+    }
+}
+
+// The callback builds a control's own layout; a layout that names that control
+// again would recurse for ever.
+TEST_F(BuilderTest, ACallbackLayoutThatNamesItselfIsRefused) {
+    WriteFile(skin.Path() / "panel.xml", "<VerticalLayout><PanelUI/></VerticalLayout>");
+    struct Callback : IDialogBuilderCallback {
+        CPaintManagerUI* pm = nullptr;
+        std::string error;
+        std::unique_ptr<CControlUI> CreateControl(std::string_view tag) override {
+            if (!EqualsNoCase(tag, "PanelUI"))
+                return nullptr;
+            CDialogBuilder nested;
+            auto built = nested.Create("panel.xml", this, pm);
+            if (!built) {
+                if (error.empty())
+                    error = built.error().message;
+                return nullptr;
+            }
+            return std::move(*built);
+        }
+    } callback;
+    CPaintManagerUI pm;
+    callback.pm = &pm;
+    CDialogBuilder builder;
+    EXPECT_FALSE(builder.Create("panel.xml", &callback, &pm));
+    EXPECT_NE(callback.error.find("layouts include each other too deeply"), std::string::npos)
+        << callback.error;
+}
+
 TEST_F(BuilderTest, IncludesRepeatALayoutAndBuildIntoARunningWindow) {
     WriteFile(
         skin.Path() / "row.xml",
