@@ -5,27 +5,18 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/file_io.h"
+#include "platform/json_document.h"
 #include "platform/trace.h"
 
 namespace app {
 
 namespace {
 
-constexpr size_t kMaxConfigBytes = 1u << 20;
-
 std::optional<Json::Value> ReadJson(const std::filesystem::path& file) {
-    std::optional<std::string> text = platform::ReadFile(file, kMaxConfigBytes);
-    if (!text)
+    platform::JsonDocument doc = platform::ReadJsonFile(file);
+    if (doc.state != platform::JsonState::Parsed)
         return std::nullopt;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    const std::string& content = *text;
-    if (!reader->parse(content.data(), content.data() + content.size(), &root, &errors))
-        return std::nullopt;
-    return root;
+    return std::move(doc.value);
 }
 
 std::optional<LanguageEntry> ReadEntry(const Json::Value& item) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/file_io.h"
+#include "platform/json_document.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
 
@@ -14,29 +15,16 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kMaxStoreSize = 1u << 20;
-
-// The document, or null when the file is missing; `malformed` tells a broken file
-// from a missing one.
+// The document, or an empty object when the file is missing; `malformed`
+// tells a broken file (or something else in its place) from a missing one.
 Json::Value Load(const std::filesystem::path& file, bool* malformed) {
-    *malformed = false;
-    std::optional<std::string> text = ReadFile(file, kMaxStoreSize);
-    if (!text) {
-        std::error_code ec;
-        *malformed = std::filesystem::exists(file, ec);
+    JsonDocument doc = ReadJsonFile(file);
+    *malformed = doc.state != JsonState::Missing &&
+                 (doc.state != JsonState::Parsed || !doc.value.isObject());
+    if (doc.state != JsonState::Parsed || !doc.value.isObject()) {
         return Json::Value(Json::objectValue);
     }
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    const std::string& content = *text;
-    if (!reader->parse(content.data(), content.data() + content.size(), &root, &errors) ||
-        !root.isObject()) {
-        *malformed = true;
-        return Json::Value(Json::objectValue);
-    }
-    return root;
+    return std::move(doc.value);
 }
 
 const Json::Value* Find(const Json::Value& root, const std::string& key, const std::string& name) {
@@ -50,6 +38,11 @@ const Json::Value* Find(const Json::Value& root, const std::string& key, const s
 Json::Value& Section(Json::Value& root, const std::string& key) {
     Json::Value& section = root[key];
     if (!section.isObject()) {
+        if (!section.isNull()) {
+            Trace("settings: key " + key + " held no values but " +
+                  Json::writeString(Json::StreamWriterBuilder(), section).substr(0, 40) +
+                  "; replaced");
+        }
         section = Json::Value(Json::objectValue);
     }
     return section;
@@ -72,7 +65,12 @@ Status Modify(const std::filesystem::path& file, Change change) {
     change(root);
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "   ";
-    return WriteFileAtomic(file, Json::writeString(writer, root) + "\n");
+    const std::string text = Json::writeString(writer, root) + "\n";
+    if (Status fits = CheckJsonSize(text, file); !fits) {
+        Trace("settings: " + fits.error().message + "; the setting is not saved");
+        return fits;
+    }
+    return WriteFileAtomic(file, text);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/trace.h"
+
 namespace profiles::json {
 
 namespace {
@@ -67,8 +69,41 @@ std::string Text(const Json::Value& value) {
     return value.isString() ? value.asString() : "";
 }
 
+namespace {
+
+// A member of the wrong type is replaced, never read as something it is not;
+// a trace line says so (null is simply a member not there yet).
+const char* TypeName(const Json::Value& value) {
+    switch (value.type()) {
+        case Json::intValue:
+        case Json::uintValue:
+        case Json::realValue:
+            return "number";
+        case Json::stringValue:
+            return "string";
+        case Json::booleanValue:
+            return "boolean";
+        case Json::arrayValue:
+            return "array";
+        case Json::objectValue:
+            return "object";
+        default:
+            return "null";
+    }
+}
+
+void NoteReplaced(const Json::Value& value, const char* wanted) {
+    if (!value.isNull()) {
+        platform::TraceF("json: a %s stood where an %s belongs; replaced by an empty one",
+                         TypeName(value), wanted);
+    }
+}
+
+}  // namespace
+
 Json::Value& AsObject(Json::Value& value) {
     if (!value.isObject()) {
+        NoteReplaced(value, "object");
         value = Json::Value(Json::objectValue);
     }
     return value;
@@ -80,6 +115,7 @@ Json::Value& Member(Json::Value& value, const char* key) {
 
 Json::Value& Element(Json::Value& value, uint32_t index) {
     if (!value.isArray()) {
+        NoteReplaced(value, "array");
         value = Json::Value(Json::arrayValue);
     }
     return value[index];

@@ -238,6 +238,11 @@ TEST_F(LanguageSettingsTest, BrokenListsReadAsNothing) {
         EXPECT_FALSE(settings.Entry(0)) << text;
         EXPECT_FALSE(settings.Entry(1)) << text;
     }
+    // Nesting deeper than the JSON reader's stack limit: it throws, which
+    // would end the program at every start.
+    WriteConfig(std::string(2200, '['));
+    EXPECT_EQ(settings.GetSavedLanguageIndex(), 0);
+    EXPECT_FALSE(settings.Entry(0));
     WriteConfig(kTwo);
     EXPECT_FALSE(settings.Entry(-1));
     EXPECT_FALSE(settings.Entry(2));

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/file_io.h"
+#include "platform/json_document.h"
 #include "platform/paths.h"
 #include "platform/settings_store.h"
 #include "platform/trace.h"
@@ -193,6 +194,64 @@ TEST_F(SettingsStoreTest, NothingIsWrittenWhenTheBrokenFileCannotBeKeptAside) {
     EXPECT_EQ(ReadFile(store.File().string() + ".bad").value_or(""), "older");
     EXPECT_FALSE(trace.Contains("kept an unreadable settings file aside"));
     EXPECT_TRUE(trace.Contains("the setting is not saved"));
+}
+
+TEST_F(SettingsStoreTest, DeeplyNestedContentReadsAsBrokenAndIsKeptAside) {
+    // 2.2 KB of nested arrays: deeper than the JSON reader's stack limit.
+    const std::string deep(2200, '[');
+    ASSERT_TRUE(WriteFileAtomic(store.File(), deep));
+    EXPECT_FALSE(store.GetDword("SOFTWARE\\Quillon", "LANGUAGE"));
+    ASSERT_TRUE(store.SetDword("SOFTWARE\\Quillon", "LANGUAGE", 9));
+    EXPECT_EQ(store.GetDword("SOFTWARE\\Quillon", "LANGUAGE"), 9u);
+    EXPECT_EQ(ReadFile(store.File().string() + ".bad").value_or(""), deep);
+}
+
+TEST_F(SettingsStoreTest, WhatIsWrittenCanBeReadBackAndNothingLarger) {
+    const std::string large(2u << 20, 'v');
+    ASSERT_TRUE(store.SetString("SOFTWARE\\Quillon", "Large", large));
+    EXPECT_EQ(store.GetString("SOFTWARE\\Quillon", "Large"), large);
+    TraceCapture trace;
+    EXPECT_FALSE(store.SetString("SOFTWARE\\Quillon", "Huge", std::string(kMaxJsonBytes, 'h')));
+    EXPECT_TRUE(trace.Contains("more than can be read back"));
+    EXPECT_EQ(store.GetString("SOFTWARE\\Quillon", "Large"), large);
+    EXPECT_FALSE(store.GetString("SOFTWARE\\Quillon", "Huge"));
+}
+
+TEST_F(SettingsStoreTest, AKeyOfTheWrongTypeIsReplacedWithATraceLine) {
+    ASSERT_TRUE(WriteFileAtomic(store.File(), "{\"SOFTWARE\\\\Quillon\": [1, 2]}"));
+    TraceCapture trace;
+    ASSERT_TRUE(store.SetDword("SOFTWARE\\Quillon", "LANGUAGE", 3));
+    EXPECT_EQ(store.GetDword("SOFTWARE\\Quillon", "LANGUAGE"), 3u);
+    EXPECT_TRUE(trace.Contains("settings: key SOFTWARE\\Quillon held no values but"));
+}
+
+TEST(JsonDocument, TheOneReaderTellsEveryKindOfFileApart) {
+    testsupport::TempDir dir;
+    const struct {
+        const char* name;
+        std::string text;
+        JsonState state;
+    } cases[] = {
+        {"empty", "  \n", JsonState::Empty},
+        {"broken", "{", JsonState::Malformed},
+        {"deep", std::string(5000, '['), JsonState::Malformed},
+        {"deep objects",
+         [] {
+             std::string t;
+             for (int i = 0; i < 2000; ++i)
+                 t += "{\"a\":";
+             return t;
+         }(),
+         JsonState::Malformed},
+        {"fine", "{\"a\": [1, 2]} // note", JsonState::Parsed},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteFileAtomic(dir.Path() / c.name, c.text));
+        EXPECT_EQ(ReadJsonFile(dir.Path() / c.name).state, c.state) << c.name;
+        EXPECT_EQ(ParseJson(c.text).state, c.state) << c.name;
+    }
+    EXPECT_EQ(ReadJsonFile(dir.Path() / "missing").state, JsonState::Missing);
+    EXPECT_EQ(ReadJsonFile(dir.Path()).state, JsonState::Unreadable);
 }
 
 TEST_F(SettingsStoreTest, AFifoInPlaceOfTheFileNeverHoldsTheProgram) {

@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "platform/file_io.h"
+#include "platform/json_document.h"
+#include "platform/trace.h"
+#include "profiles/json_access.h"
 #include "support/temp_env.h"
 
 namespace profiles {
@@ -115,6 +118,31 @@ TEST(CJsonFile, FailedWriteLeavesTheOldFile) {
         ++files;
     }
     EXPECT_EQ(files, 1u);
+}
+
+TEST(CJsonFile, WritesNothingItCouldNotReadBack) {
+    testsupport::TempDir dir;
+    const fs::path path = dir.Path() / "profile.Json";
+    Json::Value small(Json::objectValue);
+    small["a"] = 1;
+    ASSERT_TRUE(CJsonFile().Write(path, small));
+    Json::Value huge(Json::objectValue);
+    huge["padding"] = std::string(platform::kMaxJsonBytes, 'x');
+    EXPECT_FALSE(CJsonFile().Write(path, huge));
+    EXPECT_EQ(CJsonFile().Read(path), small);
+}
+
+TEST(JsonAccess, AMemberOfTheWrongTypeIsReplacedWithATraceLine) {
+    Json::Value doc(Json::objectValue);
+    doc["Device"] = 5;
+    doc["List"] = "text";
+    platform::TraceCapture trace;
+    json::Member(doc["Device"], "Light") = 1;
+    json::Element(doc["List"], 0) = 2;
+    EXPECT_EQ(doc["Device"]["Light"], 1);
+    EXPECT_EQ(doc["List"][0], 2);
+    EXPECT_TRUE(trace.Contains("json: a number stood where an object belongs"));
+    EXPECT_TRUE(trace.Contains("json: a string stood where an array belongs"));
 }
 
 }  // namespace
