@@ -2,8 +2,12 @@
 // animating, over 10 seconds. The program draws through Qt's offscreen
 // platform, so painting costs what it costs on a desktop.
 //   /0: its window minimised, as another program of the session could do it
-//       (design budget: under 0.5 % of one core);
-//   /1: its window shown with the keyboard's picture animating (under 3 %).
+//       (design budget: under 0.1 % of one core);
+//   /1: its window shown with the keyboard's picture animating (under 1.5 %).
+// cpu_percent_<thread> splits the figure by thread: "discovery" sleeps until
+// the kernel (inotify on the endpoint folder, udev for hidraw) reports a change,
+// so it should stay near zero; 0.17 % of a core went there while it polled
+// every 100 ms.
 //
 // The program runs as a child process with its own session folders; the
 // simulated keyboard is served from this process, so its cost is not counted.
@@ -153,7 +157,8 @@ public:
 };
 
 // One discovery pass with a simulated keyboard already claimed: what the
-// discovery thread spends ten times a second.
+// discovery thread spends on each change the kernel reports (and at each
+// safety-net pass).
 void BM_DiscoveryPassWithSimulatedKeyboard(benchmark::State& state) {
     char pattern[] = "/tmp/quillon-pass-XXXXXX";
     const char* made = mkdtemp(pattern);

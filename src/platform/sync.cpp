@@ -1,6 +1,13 @@
 #include "platform/sync.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -10,6 +17,10 @@ void Waiter::Wake() {
         m_woken = true;
     }
     m_cv.notify_all();
+    if (m_wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+    }
 }
 
 bool Waiter::WaitUntil(std::chrono::steady_clock::time_point deadline) {
@@ -105,6 +116,58 @@ int WaitForAny(std::span<Event* const> events, Millis timeout) {
     }
     for (Event* e : events) {
         e->RemoveWaiter(&waiter);
+    }
+    return result;
+}
+
+int WaitForEventOrReadable(Event& event, std::span<const int> fds, Millis timeout) {
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake) {
+        // No eventfd to wait in poll with: wait for the event alone.
+        return event.Wait(timeout) ? 0 : kWaitTimeout;
+    }
+    Waiter waiter(wake.Get());
+    event.AddWaiter(&waiter);
+    std::vector<pollfd> polled;
+    polled.push_back({wake.Get(), POLLIN, 0});
+    for (int fd : fds) {
+        polled.push_back({fd, POLLIN, 0});
+    }
+    const bool infinite = timeout < Millis::zero();
+    const auto deadline = std::chrono::steady_clock::now() + (infinite ? Millis::zero() : timeout);
+    int result = kWaitTimeout;
+    while (result == kWaitTimeout) {
+        if (event.TryTake()) {
+            result = 0;
+            break;
+        }
+        int wait = -1;
+        if (!infinite) {
+            const auto left =
+                std::chrono::ceil<Millis>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                break;
+            }
+            wait = static_cast<int>(left.count());
+        }
+        const int n = ::poll(polled.data(), polled.size(), wait);
+        if (n < 0 && errno != EINTR) {
+            break;
+        }
+        for (size_t i = 1; i < polled.size() && n > 0; ++i) {
+            if (polled[i].revents != 0) {
+                result = static_cast<int>(i);
+                break;
+            }
+        }
+        if (polled[0].revents != 0) {
+            uint64_t drained = 0;
+            [[maybe_unused]] const ssize_t r = ::read(wake.Get(), &drained, sizeof drained);
+        }
+    }
+    event.RemoveWaiter(&waiter);
+    if (result > 0 && event.TryTake()) {
+        result = 0;  // a stop that came with a change wins
     }
     return result;
 }

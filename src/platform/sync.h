@@ -25,6 +25,9 @@ using CriticalSection = std::recursive_mutex;
 // One waiting thread's wake-up flag. Events (and the virtual clock) set it.
 class Waiter {
 public:
+    Waiter() = default;
+    // Also writes to an eventfd when woken, for a thread that waits in poll.
+    explicit Waiter(int wakeFd) : m_wakeFd(wakeFd) {}
     void Wake();
     // Waits until woken or the deadline; clears the flag. false on time-out.
     bool WaitUntil(std::chrono::steady_clock::time_point deadline);
@@ -34,6 +37,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_woken = false;
+    int m_wakeFd = -1;
 };
 
 class Event {
@@ -63,6 +67,11 @@ private:
     ResetMode m_mode;
     bool m_set;
 };
+
+// Waits until `event` is set (0, taking it), one of `fds` is readable (1 + its
+// index) or the time-out passes (kWaitTimeout): a thread that waits for the
+// kernel stays stoppable by its stop event.
+int WaitForEventOrReadable(Event& event, std::span<const int> fds, Millis timeout);
 
 // Index of the first event that is set (taking it), or kWaitTimeout.
 int WaitForAny(std::span<Event* const> events, Millis timeout);

@@ -1,11 +1,14 @@
 #include "platform/sync.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
 
 #include "platform/thread.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -93,6 +96,27 @@ TEST(WorkerThread, RestartRunsTheNewBodyWithAClearedStopEvent) {
     EXPECT_TRUE(worker.Running());
     worker.Stop();
     EXPECT_EQ(runs.load(), 2);
+}
+
+TEST(WaitForEventOrReadable, TellsWhatEndedTheWait) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    UniqueFd readEnd(pipeFds[0]);
+    UniqueFd writeEnd(pipeFds[1]);
+    const int fds[] = {readEnd.Get()};
+    Event stop;
+    EXPECT_EQ(WaitForEventOrReadable(stop, fds, Millis(1)), kWaitTimeout);
+    ASSERT_EQ(::write(writeEnd.Get(), "x", 1), 1);
+    EXPECT_EQ(WaitForEventOrReadable(stop, fds, kInfinite), 1);
+    char c;
+    ASSERT_EQ(::read(readEnd.Get(), &c, 1), 1);
+    // Set from another thread while the wait sits in poll.
+    std::thread setter([&] { stop.Set(); });
+    EXPECT_EQ(WaitForEventOrReadable(stop, fds, kInfinite), 0);
+    setter.join();
+    // A stop that comes with readable data wins.
+    ASSERT_EQ(::write(writeEnd.Get(), "x", 1), 1);
+    EXPECT_EQ(WaitForEventOrReadable(stop, fds, kInfinite), 0);
 }
 
 }  // namespace

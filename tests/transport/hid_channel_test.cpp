@@ -1,6 +1,7 @@
 #include "transport/hid_channel.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -14,6 +15,7 @@
 
 #include "support/temp_env.h"
 #include "transport/fake_sysfs.h"
+#include "transport/hid_change_watch.h"
 #include "transport/hid_test_descriptors.h"
 #include "transport/virtual_hid.h"
 
@@ -474,6 +476,32 @@ TEST(HidrawChannel, AChannelThatSawItsDeviceGoMakesItAbsent) {
     EXPECT_FALSE(CHidChannel::PathPresent(path, identity));
     EXPECT_TRUE(CHidChannel::PathPresent(path));
     SetHidRoots(HidRoots{});
+}
+
+// Waits (bounded far above what the kernel takes) until the watch has news.
+bool ChangeArrives(HidChangeWatch& watch) {
+    std::vector<pollfd> fds;
+    for (int fd : watch.Fds())
+        fds.push_back({fd, POLLIN, 0});
+    return ::poll(fds.data(), fds.size(), 20000) > 0 && watch.Drain();
+}
+
+TEST_F(VirtualHidTest, TheWatchHearsEndpointsComeAndGo) {
+    HidChangeWatch watch;
+    EXPECT_TRUE(watch.WatchesVirtual());
+    EXPECT_FALSE(watch.WatchesHidraw());  // the machine's own nodes stay out of the test
+    ASSERT_EQ(watch.Fds().size(), 1u);
+    EXPECT_FALSE(watch.Drain());
+    VirtualHidEndpoint& ep = Serve(testdata::kCompositeInterface);
+    EXPECT_TRUE(ChangeArrives(watch));
+    ep.Unplug();
+    EXPECT_TRUE(ChangeArrives(watch));
+    // A folder made anew is watched anew.
+    std::filesystem::remove_all(m_folder);
+    EXPECT_TRUE(ChangeArrives(watch));
+    ASSERT_TRUE(std::filesystem::is_directory(m_folder));
+    ASSERT_TRUE(ep.Replug().ok());
+    EXPECT_TRUE(ChangeArrives(watch));
 }
 
 TEST_F(VirtualHidTest, AServerThatComesBackIsAnotherDevice) {

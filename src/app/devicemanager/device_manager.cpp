@@ -124,7 +124,11 @@ void DeviceManager::StartDiscovery() {
     platform::Event* stop =
         m_options.discoveryThread ? m_host.WorkerStopEvent(routing::kSlotDiscovery) : nullptr;
     m_discoverySink = std::make_unique<DiscoverySink>(m_host, stop);
-    m_discovery = std::make_unique<Discovery>(m_deviceList, *scanner, *m_discoverySink);
+    // The real HID world wakes its discovery thread with hot-plug events.
+    if (m_options.discoveryThread && m_options.scanner == nullptr)
+        m_ownChanges = std::make_unique<KernelHidChanges>();
+    m_discovery =
+        std::make_unique<Discovery>(m_deviceList, *scanner, *m_discoverySink, m_ownChanges.get());
     if (!m_options.discoveryThread)
         return;
     Discovery* discovery = m_discovery.get();

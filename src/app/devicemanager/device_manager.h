@@ -123,6 +123,7 @@ private:
     bool m_hostLighting = true;
     bool m_windowShown = true;
     std::unique_ptr<IHidScanner> m_ownScanner;
+    std::unique_ptr<IHidChangeSource> m_ownChanges;
     std::unique_ptr<IDiscoverySink> m_discoverySink;
     std::unique_ptr<Discovery> m_discovery;
 };

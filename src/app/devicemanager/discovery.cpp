@@ -6,6 +6,7 @@ namespace devicemanager {
 
 bool Discovery::RunPass() {
     m_presentNodes.clear();
+    m_retrySoon = false;
     if (m_list.HasUnclaimed()) {
         m_paths.clear();
         if (!m_scanner.Enumerate(m_paths)) {
@@ -30,6 +31,7 @@ bool Discovery::RunPass() {
             // An interface that cannot be opened now is tried again next pass.
             std::optional<InterfaceDescription> opened = m_scanner.Describe(path);
             if (!opened) {
+                m_retrySoon = true;
                 continue;
             }
             std::optional<size_t> index =
@@ -86,13 +88,24 @@ bool Discovery::NodePresent(const std::string& path, const std::string& identity
 }
 
 void Discovery::Run(platform::Event& stop) {
+    const std::vector<int> fds = m_changes != nullptr ? m_changes->Fds() : std::vector<int>();
+    if (fds.empty())
+        platform::Trace("discovery: nothing tells of hot-plugging; looking every 100 ms");
     // One wait per pass: the pause between passes is also where a stop is seen.
-    if (!stop.IsSet()) {
-        do {
-            if (!RunPass()) {
-                return;
-            }
-        } while (!stop.Wait(kPassInterval));
+    while (!stop.IsSet()) {
+        if (!RunPass())
+            return;
+        if (fds.empty()) {
+            if (stop.Wait(kPassInterval))
+                break;
+            continue;
+        }
+        const platform::Millis pause = m_retrySoon ? kPassInterval : m_safetyNet;
+        const int woken = platform::WaitForEventOrReadable(stop, fds, pause);
+        if (woken == 0)
+            break;
+        // A plug makes a burst of events; one pass takes them all.
+        m_changes->Drain();
     }
     platform::Trace("discovery: thread ends");
 }

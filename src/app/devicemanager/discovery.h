@@ -1,6 +1,7 @@
 #pragma once
 
-// Finding supported devices: the discovery thread lists the HID interfaces,
+// Finding supported devices: woken by the kernel's hot-plug events (or, where
+// none can be had, every 100 ms) the discovery thread lists the HID interfaces,
 // claims the new supported ones and notices the claimed ones that went away,
 // or that are another device now (a quick unplug and replug): those are
 // detached, and attached again on the next pass. Every change is handed to the
@@ -37,6 +38,17 @@ public:
     virtual bool Present(const std::string& path, const std::string& identity) = 0;
 };
 
+// What wakes discovery between passes: the kernel's word that HID interfaces
+// came or went. Without one (or when it watches nothing) discovery polls.
+class IHidChangeSource {
+public:
+    virtual ~IHidChangeSource() = default;
+    // Descriptors that become readable on a change; empty when nothing is watched.
+    virtual std::vector<int> Fds() = 0;
+    // Reads what made them readable.
+    virtual void Drain() = 0;
+};
+
 // Where discovery reports; called on the discovery thread.
 class IDiscoverySink {
 public:
@@ -49,15 +61,25 @@ public:
 
 class Discovery {
 public:
+    // Between passes when nothing wakes discovery, and after a pass that found
+    // an interface it could not open yet (udev may still be setting it up).
     static constexpr platform::Millis kPassInterval{100};
+    // Between passes while the kernel's events wake discovery: only a safety net.
+    static constexpr platform::Millis kSafetyNetInterval{5000};
 
-    Discovery(DeviceList& list, IHidScanner& scanner, IDiscoverySink& sink)
-        : m_list(list), m_scanner(scanner), m_sink(sink) {}
+    Discovery(DeviceList& list, IHidScanner& scanner, IDiscoverySink& sink,
+              IHidChangeSource* changes = nullptr)
+        : m_list(list), m_scanner(scanner), m_sink(sink), m_changes(changes) {}
 
     // One pass; false when enumeration failed and discovery should end.
     bool RunPass();
 
-    // The thread's loop: a pass every 100 ms until `stop` is set or a pass fails.
+    // Tests stretch the safety net to show that the change source alone wakes it.
+    void SetSafetyNetInterval(platform::Millis interval) { m_safetyNet = interval; }
+
+    // The thread's loop: a pass whenever the change source reports a change
+    // (or every kSafetyNetInterval), every kPassInterval without a change
+    // source, until `stop` is set or a pass fails.
     void Run(platform::Event& stop);
 
 private:
@@ -66,7 +88,10 @@ private:
     DeviceList& m_list;
     IHidScanner& m_scanner;
     IDiscoverySink& m_sink;
+    IHidChangeSource* m_changes;
     std::vector<std::string> m_paths;  // reused between passes
+    bool m_retrySoon = false;          // an interface could not be opened this pass
+    platform::Millis m_safetyNet = kSafetyNetInterval;
     // This pass's answers by node and identity.
     std::vector<std::pair<std::string, bool>> m_presentNodes;
     // The identity each claimed entry was claimed with, by list index.

@@ -4,6 +4,7 @@
 // alike.
 
 #include "app/devicemanager/discovery.h"
+#include "transport/hid_change_watch.h"
 #include "transport/hid_channel.h"
 
 namespace devicemanager {
@@ -18,6 +19,16 @@ public:
 
 private:
     transport::CHidChannel m_channel;  // reused for every open during a pass
+};
+
+// The kernel's hot-plug events, for the roots discovery looks at.
+class KernelHidChanges final : public IHidChangeSource {
+public:
+    std::vector<int> Fds() override { return m_watch.Fds(); }
+    void Drain() override { m_watch.Drain(); }
+
+private:
+    transport::HidChangeWatch m_watch;
 };
 
 }  // namespace devicemanager

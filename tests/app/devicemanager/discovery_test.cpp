@@ -1,9 +1,17 @@
 #include "app/devicemanager/discovery.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
+
+#include "platform/thread.h"
+#include "platform/unique_fd.h"
 
 namespace devicemanager {
 namespace {
@@ -167,6 +175,137 @@ TEST_F(DiscoveryTest, ThreadStopsPromptly) {
     thread.Start("discovery", [&](platform::Event& stop) { discovery.Run(stop); });
     thread.Stop();
     EXPECT_FALSE(thread.Running());
+}
+
+// The thread's view of a scanner and a sink the test changes and reads meanwhile.
+class LockedScanner : public IHidScanner {
+public:
+    LockedScanner(FakeScanner& inner, std::mutex& mutex) : m_inner(inner), m_mutex(mutex) {}
+    bool Enumerate(std::vector<std::string>& paths) override {
+        std::lock_guard lock(m_mutex);
+        return m_inner.Enumerate(paths);
+    }
+    void PathIds(const std::string& path, uint16_t& vid, uint16_t& pid, uint16_t& mi,
+                 uint16_t& col) override {
+        std::lock_guard lock(m_mutex);
+        m_inner.PathIds(path, vid, pid, mi, col);
+    }
+    std::optional<InterfaceDescription> Describe(const std::string& path) override {
+        std::lock_guard lock(m_mutex);
+        return m_inner.Describe(path);
+    }
+    bool Present(const std::string& path, const std::string& identity) override {
+        std::lock_guard lock(m_mutex);
+        return m_inner.Present(path, identity);
+    }
+
+private:
+    FakeScanner& m_inner;
+    std::mutex& m_mutex;
+};
+
+class LockedSink : public IDiscoverySink {
+public:
+    void OnAttach(size_t index) override { Add("attach " + std::to_string(index)); }
+    void OnDetach(size_t index) override { Add("detach " + std::to_string(index)); }
+    void OnFirstPass() override { Add("first pass"); }
+    // Waits (in real time, bounded far above what a wake-up takes) for `count` events.
+    std::vector<std::string> WaitFor(size_t count) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return events.size() >= count; });
+        return events;
+    }
+
+private:
+    void Add(std::string event) {
+        std::lock_guard lock(m_mutex);
+        events.push_back(std::move(event));
+        m_changed.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> events;
+};
+
+// A change source the test pokes, as the kernel's events would.
+class PipeChanges : public IHidChangeSource {
+public:
+    PipeChanges() {
+        int fds[2];
+        EXPECT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+        m_read.Reset(fds[0]);
+        m_write.Reset(fds[1]);
+    }
+    std::vector<int> Fds() override { return {m_read.Get()}; }
+    void Drain() override {
+        char buffer[64];
+        while (::read(m_read.Get(), buffer, sizeof buffer) > 0) {
+        }
+    }
+    void Poke() { EXPECT_EQ(::write(m_write.Get(), "x", 1), 1); }
+
+private:
+    platform::UniqueFd m_read;
+    platform::UniqueFd m_write;
+};
+
+// With a change source, a pass follows each change at once: the safety net is
+// stretched to an hour, so only the change can have woken the thread.
+TEST(DiscoveryThread, TheKernelsWordStartsAPassAtOnce) {
+    std::mutex mutex;
+    FakeScanner fake;
+    LockedScanner scanner(fake, mutex);
+    LockedSink sink;
+    PipeChanges changes;
+    DeviceList list;
+    Discovery discovery(list, scanner, sink, &changes);
+    discovery.SetSafetyNetInterval(std::chrono::hours(1));
+    platform::WorkerThread thread;
+    thread.Start("discovery", [&](platform::Event& stop) { discovery.Run(stop); });
+    EXPECT_EQ(sink.WaitFor(1), std::vector<std::string>{"first pass"});
+    {
+        std::lock_guard lock(mutex);
+        fake.PlugKeyboard();
+    }
+    changes.Poke();
+    EXPECT_EQ(sink.WaitFor(3), (std::vector<std::string>{"first pass", "attach 1", "attach 0"}));
+    {
+        std::lock_guard lock(mutex);
+        fake.UnplugKeyboard();
+    }
+    changes.Poke();
+    EXPECT_EQ(sink.WaitFor(5), (std::vector<std::string>{"first pass", "attach 1", "attach 0",
+                                                         "detach 0", "detach 1"}));
+    // The stop reaches the thread while it waits for the kernel.
+    thread.Stop();
+    EXPECT_FALSE(thread.Running());
+}
+
+// An interface that cannot be opened yet (udev still setting up its rights)
+// is tried again soon, not only at the safety net.
+TEST(DiscoveryThread, AnInterfaceNotYetOpenableIsTriedAgainSoon) {
+    std::mutex mutex;
+    FakeScanner fake;
+    LockedScanner scanner(fake, mutex);
+    LockedSink sink;
+    PipeChanges changes;
+    DeviceList list;
+    Discovery discovery(list, scanner, sink, &changes);
+    discovery.SetSafetyNetInterval(std::chrono::hours(1));
+    {
+        std::lock_guard lock(mutex);
+        fake.PlugKeyboard();
+        fake.unopenable.insert("320f:5055:1:4");
+    }
+    platform::WorkerThread thread;
+    thread.Start("discovery", [&](platform::Event& stop) { discovery.Run(stop); });
+    EXPECT_EQ(sink.WaitFor(2), (std::vector<std::string>{"attach 1", "first pass"}));
+    {
+        std::lock_guard lock(mutex);
+        fake.unopenable.clear();
+    }
+    EXPECT_EQ(sink.WaitFor(3), (std::vector<std::string>{"attach 1", "first pass", "attach 0"}));
+    thread.Stop();
 }
 
 }  // namespace
