@@ -25,11 +25,25 @@ function(quillon_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# quillon_test(name SOURCES ... DEPS ...): a GoogleTest executable registered with ctest.
+# quillon_test(name SOURCES ... DEPS ... [ENVIRONMENT var=value ...]): a GoogleTest
+# executable registered with ctest; its tests run with the given environment.
 function(quillon_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} quillon_testsupport GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(ARG_ENVIRONMENT)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 120 ENVIRONMENT "${ARG_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()
+
+# Qt is not built with ThreadSanitizer: the programs that draw through Qt run
+# with the suppressions of tests/tsan.supp, and only those.
+set(QUILLON_QT_TSAN_ENVIRONMENT "")
+if(QUILLON_SANITIZE STREQUAL "thread")
+  set(QUILLON_QT_TSAN_ENVIRONMENT
+      "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+endif()

@@ -6,9 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 san=${QUILLON_SANITIZE:-}
 if [ -n "$san" ]; then
   export QUILLON_BUILD_DIR=${QUILLON_BUILD_DIR:-$root/build-$san}
-  if [ "$san" = thread ]; then
-    export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
-  fi
+  # The programs that draw through Qt get tests/tsan.supp from their ctest
+  # environment; every other program runs without suppressions.
   "$root/scripts/build.sh" -DQUILLON_SANITIZE="$san" -DQUILLON_BUILD_BENCH=OFF
 else
   export QUILLON_BUILD_DIR=${QUILLON_BUILD_DIR:-$root/build}
