@@ -9,10 +9,10 @@ if [ -n "$san" ]; then
   if [ "$san" = thread ]; then
     export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
   fi
-  "$root/scripts/build.sh" -DQUILLON_SANITIZE="$san" -DQUILLON_BUILD_BENCH=OFF
+  "$root/scripts/build.sh" -DQUILLON_WERROR=ON -DQUILLON_SANITIZE="$san" -DQUILLON_BUILD_BENCH=OFF
 else
   export QUILLON_BUILD_DIR=${QUILLON_BUILD_DIR:-$root/build}
-  "$root/scripts/build.sh"
+  "$root/scripts/build.sh" -DQUILLON_WERROR=ON -DQUILLON_BUILD_TESTS=ON
 fi
 cd "$QUILLON_BUILD_DIR"
 # Tests must never see the developer's own session folders.
