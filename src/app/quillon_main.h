@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's entry function: start-up, the message loop and the tear-down
-// in reverse order. It always returns 0.
+// in reverse order. It returns 0, or kExitCannotStart when the program's own
+// files are missing or its window cannot be built (it says why on stderr).
 
 #include <functional>
 
@@ -11,11 +12,15 @@ namespace app {
 
 class CMainWnd;
 
+inline constexpr int kExitCannotStart = 1;
+
 struct StartupOptions {
     // The backend to use; null chooses one (ChooseUiBackend).
     IUiBackend* backend = nullptr;
     // Called once the main window exists, right before the loop runs (tests).
     std::function<void(CMainWnd&)> onWindowCreated;
+    // Leaves the window in the tray at start (quillon --tray).
+    bool startInTray = false;
 };
 
 int QuillonMain(const StartupOptions& options = {});

@@ -143,7 +143,7 @@ TEST(StartupTest, StartsAndTearsDownInOrder) {
     EXPECT_EQ(ui::CPaintManagerUI::GetMessageLoop(), nullptr);
 }
 
-TEST(StartupTest, MissingSkinEndsWithoutAWindow) {
+TEST(StartupTest, MissingSkinEndsWithoutAWindowAndFails) {
     testsupport::TempEnv env;
     fs::create_directories(env.Root() / "empty");
     ScopedEnv programDir("QUILLON_PROGRAM_DIR", (env.Root() / "empty").string());
@@ -153,7 +153,7 @@ TEST(StartupTest, MissingSkinEndsWithoutAWindow) {
     bool created = false;
     options.onWindowCreated = [&](app::CMainWnd&) { created = true; };
     platform::TraceCapture trace;
-    EXPECT_EQ(app::QuillonMain(options), 0);
+    EXPECT_EQ(app::QuillonMain(options), app::kExitCannotStart);
     EXPECT_FALSE(created);
     EXPECT_TRUE(trace.Contains("teardown: fonts"));
 }
