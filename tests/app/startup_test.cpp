@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "app/main_wnd.h"
@@ -59,9 +60,10 @@ private:
 
 class RecordingFonts : public app::IFontRegistry {
 public:
-    std::optional<int> AddFont(std::span<const uint8_t> data) override {
+    std::optional<int> AddFontFile(const std::string& path) override {
         const int handle = ++m_next;
-        log.push_back("add " + std::string(data.begin(), data.end()));
+        std::ifstream in(path);
+        log.push_back("add " + std::string(std::istreambuf_iterator<char>(in), {}));
         return handle;
     }
     void RemoveFont(int handle) override { log.push_back("remove " + std::to_string(handle)); }
