@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/udev_rule.h"
 #include "support/child_process.h"
 #include "support/temp_env.h"
 
@@ -239,6 +240,18 @@ TEST_F(InstalledTree, DesktopFilesValidate) {
     }
     if (ran == 0)
         GTEST_SKIP() << "desktop-file-validate and appstreamcli are not installed";
+}
+
+TEST_F(InstalledTree, UdevRuleIsTheOneTheCatalogueMakes) {
+    EXPECT_EQ(ReadAll(Prefix() / "lib/udev/rules.d" / catalog::kUdevRuleFileName),
+              catalog::UdevRule());
+    const Outcome printed =
+        RunToEnd({(Prefix() / "bin" / "quillon-probe").string(), "--udev-rule"});
+    EXPECT_EQ(printed.exitCode, 0);
+    std::string text;
+    for (const std::string& line : printed.lines)
+        text += line + "\n";
+    EXPECT_EQ(text, catalog::UdevRule());
 }
 
 TEST_F(InstalledTree, DesktopEntryStartsTheInstalledProgramWithItsIcon) {
