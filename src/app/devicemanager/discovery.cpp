@@ -18,6 +18,7 @@ bool Discovery::RunPass() {
             }
             return false;
         }
+        bool blocked = false;
         for (const std::string& path : m_paths) {
             // Listed just now: its node is there, no need to ask it again below.
             RememberNode(path, true);
@@ -32,6 +33,7 @@ bool Discovery::RunPass() {
             // An interface that cannot be opened now is tried again next pass.
             std::optional<InterfaceDescription> opened = m_scanner.Describe(path);
             if (!opened) {
+                blocked = blocked || !m_scanner.MayOpen(path);
                 continue;
             }
             std::optional<size_t> index =
@@ -39,6 +41,12 @@ bool Discovery::RunPass() {
             if (index) {
                 m_sink.OnAttach(*index);
             }
+        }
+        if (blocked != m_accessBlocked) {
+            m_accessBlocked = blocked;
+            platform::Trace(blocked ? "discovery: a supported device is there but may not be opened"
+                                    : "discovery: no supported device is kept from us");
+            m_sink.OnAccessBlocked(blocked);
         }
         if (!m_firstPassDone) {
             m_firstPassDone = true;

@@ -33,6 +33,9 @@ public:
     virtual std::optional<InterfaceDescription> Describe(const std::string& path) = 0;
     // Whether the interface behind the path is still attached.
     virtual bool Present(const std::string& path) = 0;
+    // Whether this user may open the interface's node at all; a supported
+    // interface that may not be opened is one the user can fix (udev rule).
+    virtual bool MayOpen(const std::string& /*path*/) { return true; }
 };
 
 // Where discovery reports; called on the discovery thread.
@@ -43,6 +46,9 @@ public:
     virtual void OnDetach(size_t index) = 0;
     // Once, after the first pass.
     virtual void OnFirstPass() = 0;
+    // Whether a supported interface is there that this user may not open,
+    // each time that changes (not before the first such pass).
+    virtual void OnAccessBlocked(bool /*blocked*/) {}
 };
 
 class Discovery {
@@ -69,6 +75,7 @@ private:
     std::vector<std::string> m_paths;                          // reused between passes
     std::vector<std::pair<std::string, bool>> m_presentNodes;  // this pass's answers
     bool m_firstPassDone = false;
+    bool m_accessBlocked = false;  // as last reported
 };
 
 }  // namespace devicemanager
