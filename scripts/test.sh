@@ -17,5 +17,8 @@ fi
 cd "$QUILLON_BUILD_DIR"
 # Tests must never see the developer's own session folders.
 unset XDG_RUNTIME_DIR XDG_DATA_HOME XDG_CONFIG_HOME
+# Nor the developer's language: the program follows it until a language is chosen.
+unset LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
 export QT_QPA_PLATFORM=offscreen
 ctest --output-on-failure -j "${QUILLON_JOBS:-$(nproc)}" --timeout 300

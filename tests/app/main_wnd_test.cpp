@@ -882,6 +882,7 @@ public:
 TEST_F(MainWndTest, ASupportedDeviceThatMayNotBeOpenedShowsTheFixInBothLanguages) {
     LockedKeyboardScanner scanner;
     env.scanner = &scanner;
+    ASSERT_TRUE(store.SetDword("SOFTWARE\\Quillon", "LANGUAGE", 520));
     Start();
     auto shown = [&](std::string_view name) {
         ui::CControlUI* c = Find(name);
