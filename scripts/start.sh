@@ -29,8 +29,12 @@ if [ "$simulate" = auto ]; then
     simulate=0
   else
     simulate=1
-    # What keeps a device that is there from being used, in the probe's words.
-    grep '^problem:' <<<"$report" | grep -v 'no supported device is connected' || true
+    # What keeps a device that is there from being used, and the fix, in the
+    # probe's words (nothing when simply no device is plugged in).
+    if grep '^problem:' <<<"$report" | grep -vq 'no supported device is connected'; then
+      grep '^problem:' <<<"$report" || true
+      sed -n '/^To let the user/,/^then unplug/p' <<<"$report"
+    fi
   fi
 fi
 
