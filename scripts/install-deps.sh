@@ -19,7 +19,7 @@ RUN=(
 # The test suite, the benchmarks and the checks of the packaging files.
 TEST=(
   git libgtest-dev libgmock-dev googletest libbenchmark-dev
-  desktop-file-utils appstream
+  desktop-file-utils appstream clang-format clang-tidy
   xvfb xauth librsvg2-bin
 )
 # libFuzzer comes with clang's runtime (libclang-rt-dev names the current one).
