@@ -5,7 +5,13 @@ if(QUILLON_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${QUILLON_CCACHE})
 endif()
 
-add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers)
+add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
+# Warnings are errors for the developers and CI (scripts/test.sh, .ci/run turn
+# this on), not for someone building a release with a newer compiler whose new
+# warnings we have not seen yet.
+if(QUILLON_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(QUILLON_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

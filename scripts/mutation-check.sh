@@ -105,7 +105,7 @@ build_and_test() {  # log file, then options for the test binaries; prints the f
 }
 
 echo "mutation-check: configuring in $build"
-cmake -S "$tree" -B "$build" -G Ninja -DQUILLON_BUILD_BENCH=OFF >"$logs/configure.log" 2>&1 || {
+cmake -S "$tree" -B "$build" -G Ninja -DQUILLON_BUILD_BENCH=OFF -DQUILLON_WERROR=ON >"$logs/configure.log" 2>&1 || {
     echo "mutation-check: configure failed, see $logs/configure.log" >&2
     exit 2
 }

@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -66,9 +67,22 @@ std::optional<LanguageEntry> LanguageSettings::Entry(int index) const {
     return list[static_cast<size_t>(index)];
 }
 
+uint32_t LanguageIdOfLocale(std::string_view locale) {
+    return locale.starts_with("zh") ? kChineseLanguageId : kDefaultLanguageId;
+}
+
+std::string UserMessagesLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return {};
+}
+
 int LanguageSettings::GetSavedLanguageIndex() const {
-    const uint32_t saved =
-        m_store.GetDword(kLanguageKey, kLanguageValue).value_or(kDefaultLanguageId);
+    const uint32_t saved = m_store.GetDword(kLanguageKey, kLanguageValue)
+                               .value_or(LanguageIdOfLocale(UserMessagesLocale()));
     const auto list = Languages();
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i] && list[i]->id == saved)

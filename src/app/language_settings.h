@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/settings_store.h"
@@ -18,6 +19,13 @@ inline constexpr const char* kLanguageKey = "SOFTWARE\\Quillon";
 inline constexpr const char* kLanguageValue = "LANGUAGE";
 // The id counted when the value cannot be read.
 inline constexpr uint32_t kDefaultLanguageId = 0x208;
+inline constexpr uint32_t kChineseLanguageId = 2052;
+
+// The language id for a locale name ("zh_CN.UTF-8" is Chinese; anything else,
+// the empty name included, the default).
+uint32_t LanguageIdOfLocale(std::string_view locale);
+// The locale the user's messages follow: LC_ALL, else LC_MESSAGES, else LANG.
+std::string UserMessagesLocale();
 
 struct LanguageEntry {
     uint32_t id = 0;
@@ -36,7 +44,8 @@ public:
     std::vector<std::optional<LanguageEntry>> Languages() const;
     std::optional<LanguageEntry> Entry(int index) const;
 
-    // The position of the saved id in the list; 0 when nothing matches.
+    // The position of the saved id in the list; 0 when nothing matches. Until
+    // the user has chosen a language, the locale's (UserMessagesLocale) counts.
     int GetSavedLanguageIndex() const;
     platform::Status SaveLanguageId(uint32_t id);
 

@@ -1,6 +1,7 @@
 #include "app/main_wnd.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/control_registry.h"
 #include "app/daruvivo_report.h"
@@ -486,6 +487,10 @@ void CMainWnd::OnMenuClick(intptr_t lParam) {
 
 void CMainWnd::OnActivation() {
     platform::Trace("MAIN_WND activation");
+    if (std::exchange(m_env.startInTray, false)) {
+        platform::Trace("MAIN_WND stays in the tray");
+        return;
+    }
     ShowNoDeviceNotice();
     m_devices->ClearPowerStatusPause();
     SendMessage(ui::kMsgSysCommand, ui::kScRestore, 0);

@@ -49,6 +49,9 @@ struct MainWndEnvironment {
     // False: no discovery thread runs; the owner drives the passes on the UI
     // thread with DeviceManager().RunDiscoveryPass (tests on the virtual clock).
     bool discoveryThread = true;
+    // The first activation (the one after the first discovery pass) leaves
+    // the window in the tray: started with the session, it stays out of the way.
+    bool startInTray = false;
 };
 
 // The "mainpage" virtual window's notification map.

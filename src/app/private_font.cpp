@@ -1,9 +1,10 @@
 #include "app/private_font.h"
 
-#include <span>
+#include <unistd.h>
+
+#include <system_error>
 #include <utility>
 
-#include "platform/file_io.h"
 #include "platform/trace.h"
 
 namespace app {
@@ -27,14 +28,15 @@ bool CPrivateFont::Load(std::string_view relativePath) {
         platform::Trace("font " + m_path.string() + ": no private fonts here, skipped");
         return false;
     }
-    std::optional<std::string> data = platform::ReadFile(m_path, kMaxFontBytes);
-    if (!data || data->empty()) {
+    // Only a regular, readable, non-empty file of a font's size is handed on.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(m_path, ec);
+    if (ec || !std::filesystem::is_regular_file(m_path, ec) || size == 0 || size > kMaxFontBytes ||
+        ::access(m_path.c_str(), R_OK) != 0) {
         platform::Trace("font " + m_path.string() + ": cannot be read, skipped");
         return false;
     }
-    const std::string& content = *data;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
-    m_handle = m_registry->AddFont(std::span<const uint8_t>(bytes, content.size()));
+    m_handle = m_registry->AddFontFile(m_path.string());
     if (!m_handle) {
         platform::Trace("font " + m_path.string() + ": not a usable font, skipped");
         return false;

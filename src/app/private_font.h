@@ -27,8 +27,8 @@ public:
     CPrivateFont(const CPrivateFont&) = delete;
     CPrivateFont& operator=(const CPrivateFont&) = delete;
 
-    // Reads the file (relative to the program folder) and registers it; false
-    // when it is missing, unreadable, too large or not a font.
+    // Registers the file (relative to the program folder) by its path; false
+    // when it is missing, unreadable, empty, too large or not a font.
     bool Load(std::string_view relativePath);
     void Unload();
     bool IsLoaded() const { return m_handle.has_value(); }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -56,20 +57,32 @@ void TellUser(const std::string& what) {
     std::fprintf(stderr, "Quillon: %s\n", what.c_str());
 }
 
+// Where the program's own files were looked for, for a message that says
+// what to fix.
+std::string WhereLooked() {
+    if (const char* forced = std::getenv("QUILLON_PROGRAM_DIR"); forced != nullptr && *forced)
+        return std::string("the folder QUILLON_PROGRAM_DIR names, ") + forced;
+    std::string where;
+    for (const std::filesystem::path& folder : platform::SearchedProgramFiles().tried)
+        where += (where.empty() ? "" : ", ") + folder.string();
+    return where;
+}
+
 // Everything after the single-instance check, so that each early return
 // still tears down what was set up before it.
-void RunFirstInstance(const StartupOptions& options, IUiBackend& backend,
-                      const platform::MessageBus* bus) {
+int RunFirstInstance(const StartupOptions& options, IUiBackend& backend,
+                     const platform::MessageBus* bus) {
     const std::filesystem::path program = platform::ProgramFolder();
     ui::CPaintManagerUI::SetInstancePath(program.string() + "/");
     ui::CPaintManagerUI::SetResourcePath((program / "skin").string() + "/");
     platform::Trace("startup: skin");
     ui::CResourceManager* resources = ui::CResourceManager::GetInstance();
     if (platform::Status index = resources->LoadResource("res.xml"); !index) {
-        TellUser("cannot read the skin in " + (program / "skin").string() + ": " +
-                 index.error().message);
+        TellUser("cannot start: the skin is missing or broken (" + index.error().message +
+                 "). Looked for " + platform::kProgramFilesMarker + " in " + WhereLooked() +
+                 ". Install Quillon again, or run it from its build folder.");
         resources->Release();
-        return;
+        return kExitCannotStart;
     }
 
     platform::Trace("startup: controls");
@@ -89,6 +102,8 @@ void RunFirstInstance(const StartupOptions& options, IUiBackend& backend,
     env.desktop = &backend.Desktop();
     env.bus = bus;
     env.language = &language;
+    env.startInTray = options.startInTray;
+    int exitCode = 0;
 
     {
         platform::Trace("startup: main window");
@@ -104,7 +119,9 @@ void RunFirstInstance(const StartupOptions& options, IUiBackend& backend,
             backend.Run(loop);
             platform::Trace("teardown: message loop ended");
         } else {
-            TellUser("cannot build the main window: " + window->GetBuildError());
+            TellUser("cannot start: the main window cannot be built from the skin in " +
+                     (program / "skin").string() + ": " + window->GetBuildError());
+            exitCode = kExitCannotStart;
         }
         if (window->IsWindow())
             window->Close(0);
@@ -117,6 +134,7 @@ void RunFirstInstance(const StartupOptions& options, IUiBackend& backend,
     ui::CPaintManagerUI::SetMessageLoop(nullptr);
     resources->Release();
     platform::Trace("teardown: resources");
+    return exitCode;
 }
 
 }  // namespace
@@ -190,13 +208,13 @@ int QuillonMain(const StartupOptions& options) {
     platform::RemoveStaleTempFiles(platform::DataFolder());
     platform::RemoveStaleTempFiles(platform::ConfigFolder());
 
-    RunFirstInstance(options, *backend, bus ? &*bus : nullptr);
+    const int exitCode = RunFirstInstance(options, *backend, bus ? &*bus : nullptr);
 
     lock->reset();
     platform::Trace("teardown: single instance");
     fonts.Unload();
     platform::Trace("teardown: fonts");
-    return 0;
+    return exitCode;
 }
 
 }  // namespace app

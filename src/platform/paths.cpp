@@ -27,17 +27,58 @@ fs::path HomeFolder() {
 
 }  // namespace
 
-fs::path ProgramFolder() {
-    fs::path overridden = EnvFolder("QUILLON_PROGRAM_DIR");
-    if (!overridden.empty()) {
-        return overridden;
-    }
+fs::path ExecutableFolder() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) {
         return fs::current_path(ec);
     }
     return exe.parent_path();
+}
+
+ProgramFiles FindProgramFiles(const std::vector<fs::path>& candidates, const fs::path& marker) {
+    ProgramFiles found;
+    for (const fs::path& candidate : candidates) {
+        if (candidate.empty()) {
+            continue;
+        }
+        found.tried.push_back(candidate);
+        std::error_code ec;
+        if (fs::is_regular_file(candidate / marker, ec)) {
+            found.folder = candidate;
+            break;
+        }
+    }
+    return found;
+}
+
+std::vector<fs::path> ProgramFileCandidates(const fs::path& executableFolder) {
+    std::vector<fs::path> candidates{executableFolder};
+#ifdef QUILLON_DATA_FROM_BINDIR
+    candidates.push_back((executableFolder / QUILLON_DATA_FROM_BINDIR).lexically_normal());
+#endif
+#ifdef QUILLON_INSTALLED_DATA_DIR
+    const fs::path installed(QUILLON_INSTALLED_DATA_DIR);
+    if (installed != candidates.back()) {
+        candidates.push_back(installed);
+    }
+#endif
+    return candidates;
+}
+
+const ProgramFiles& SearchedProgramFiles() {
+    static const ProgramFiles searched =
+        FindProgramFiles(ProgramFileCandidates(ExecutableFolder()), kProgramFilesMarker);
+    return searched;
+}
+
+fs::path ProgramFolder() {
+    fs::path overridden = EnvFolder("QUILLON_PROGRAM_DIR");
+    if (!overridden.empty()) {
+        return overridden;
+    }
+    const ProgramFiles& files = SearchedProgramFiles();
+    return files.folder.empty() ? ExecutableFolder() : files.folder;
 }
 
 fs::path DataFolder() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "platform/message_loop.h"
 #include "ui/base.h"
@@ -21,8 +22,10 @@ namespace ui {
 class IFontRegistry {
 public:
     virtual ~IFontRegistry() = default;
-    // A handle for the font in `data`, or nothing when it is not a usable font.
-    virtual std::optional<int> AddFont(std::span<const uint8_t> data) = 0;
+    // A handle for the font in the file, or nothing when it is not a usable
+    // font. By path, so the font engine maps the file instead of the process
+    // keeping a copy of it in memory.
+    virtual std::optional<int> AddFontFile(const std::string& path) = 0;
     virtual void RemoveFont(int handle) = 0;
 };
 

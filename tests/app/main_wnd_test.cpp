@@ -929,4 +929,72 @@ TEST_F(MainWndTest, NoBusPacketCrashesOrStopsTheProgram) {
     ASSERT_TRUE(ui.Loop().PumpUntil([&] { return Visible(); }, platform::Millis(5000)));
 }
 
+// A keyboard whose node this user may not open, until the rule is installed.
+class LockedKeyboardScanner : public devicemanager::IHidScanner {
+public:
+    static constexpr const char* kPath = "/dev/hidraw7#vid_320f&pid_5055&mi_01&col04";
+    bool Enumerate(std::vector<std::string>& paths) override {
+        paths.push_back(kPath);
+        return true;
+    }
+    void PathIds(const std::string&, uint16_t& vendorId, uint16_t& productId,
+                 uint16_t& interfaceNumber, uint16_t& collection) override {
+        vendorId = 0x320F;
+        productId = 0x5055;
+        interfaceNumber = 1;
+        collection = 4;
+    }
+    std::optional<devicemanager::InterfaceDescription> Describe(const std::string&) override {
+        return std::nullopt;  // cannot be opened either way; only MayOpen tells why
+    }
+    bool Present(const std::string&, const std::string&) override { return true; }
+    bool MayOpen(const std::string&) override { return !locked; }
+    bool locked = true;
+};
+
+TEST_F(MainWndTest, ASupportedDeviceThatMayNotBeOpenedShowsTheFixInBothLanguages) {
+    LockedKeyboardScanner scanner;
+    env.scanner = &scanner;
+    ASSERT_TRUE(store.SetDword("SOFTWARE\\Quillon", "LANGUAGE", 520));
+    Start();
+    auto shown = [&](std::string_view name) {
+        ui::CControlUI* c = Find(name);
+        return c != nullptr && c->IsVisible();
+    };
+    EXPECT_TRUE(wnd->DeviceManager().AccessBlocked());
+    EXPECT_TRUE(shown("No_device_Link"));
+    for (const char* part : {"noaccess_title", "noaccess_text", "noaccess_fix"})
+        EXPECT_TRUE(shown(part)) << part;
+    for (const char* part : {"nodevice_icon_row", "nodevice_title", "nodevice_text"})
+        EXPECT_FALSE(shown(part)) << part;
+    EXPECT_EQ(Find("noaccess_title")->GetText(), "Device access needed");
+    const std::string fix = Find("noaccess_fix")->GetText();
+    EXPECT_NE(fix.find("quillon-probe --udev-rule | sudo tee /etc/udev/rules.d/70-quillon.rules"),
+              std::string::npos)
+        << fix;
+    EXPECT_NE(fix.find("sudo udevadm control --reload && sudo udevadm trigger"), std::string::npos)
+        << fix;
+
+    Send(routing::kMsgSwitchLanguage, 1);
+    EXPECT_EQ(Find("noaccess_title")->GetText(), "需要设备访问权限");
+    EXPECT_NE(Find("noaccess_text")->GetText().find("设备规则"), std::string::npos);
+    EXPECT_EQ(Find("noaccess_fix")->GetText(), fix);
+
+    // Once the rule lets the user in, the notice is the plain one again.
+    scanner.locked = false;
+    ASSERT_TRUE(wnd->DeviceManager().RunDiscoveryPass());
+    ui.Advance(0);
+    EXPECT_FALSE(wnd->DeviceManager().AccessBlocked());
+    EXPECT_TRUE(shown("nodevice_title"));
+    EXPECT_FALSE(shown("noaccess_fix"));
+}
+
+TEST_F(MainWndTest, StartedInTheTrayTheWindowWaitsForTheSecondActivation) {
+    env.startInTray = true;
+    Start();
+    EXPECT_FALSE(Visible());
+    Send(routing::Messages().activation.load(), 0, 1);
+    EXPECT_TRUE(Visible());
+}
+
 }  // namespace

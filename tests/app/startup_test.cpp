@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "app/main_wnd.h"
@@ -61,9 +62,10 @@ private:
 
 class RecordingFonts : public app::IFontRegistry {
 public:
-    std::optional<int> AddFont(std::span<const uint8_t> data) override {
+    std::optional<int> AddFontFile(const std::string& path) override {
         const int handle = ++m_next;
-        log.push_back("add " + std::string(data.begin(), data.end()));
+        std::ifstream in(path);
+        log.push_back("add " + std::string(std::istreambuf_iterator<char>(in), {}));
         return handle;
     }
     void RemoveFont(int handle) override { log.push_back("remove " + std::to_string(handle)); }
@@ -145,7 +147,7 @@ TEST(StartupTest, StartsAndTearsDownInOrder) {
     EXPECT_EQ(ui::CPaintManagerUI::GetMessageLoop(), nullptr);
 }
 
-TEST(StartupTest, MissingSkinEndsWithoutAWindow) {
+TEST(StartupTest, MissingSkinEndsWithoutAWindowAndFails) {
     testsupport::TempEnv env;
     fs::create_directories(env.Root() / "empty");
     ScopedEnv programDir("QUILLON_PROGRAM_DIR", (env.Root() / "empty").string());
@@ -155,7 +157,7 @@ TEST(StartupTest, MissingSkinEndsWithoutAWindow) {
     bool created = false;
     options.onWindowCreated = [&](app::CMainWnd&) { created = true; };
     platform::TraceCapture trace;
-    EXPECT_EQ(app::QuillonMain(options), 0);
+    EXPECT_EQ(app::QuillonMain(options), app::kExitCannotStart);
     EXPECT_FALSE(created);
     EXPECT_TRUE(trace.Contains("teardown: fonts"));
 }

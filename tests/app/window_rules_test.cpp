@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "app/control_registry.h"
 #include "app/daruvivo_report.h"
@@ -219,8 +224,37 @@ protected:
         R"({"Language_ID":520,"Language_name":"en","Language_file":"lan_en.xml","Language_text":"English"}]})";
 };
 
+// Sets or unsets the locale variables for one test.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* lcAll, const char* lcMessages, const char* lang) {
+        const char* values[] = {lcAll, lcMessages, lang};
+        for (size_t i = 0; i < std::size(kNames); ++i) {
+            if (const char* old = std::getenv(kNames[i]))
+                m_old[i] = old;
+            if (values[i] != nullptr)
+                ::setenv(kNames[i], values[i], 1);
+            else
+                ::unsetenv(kNames[i]);
+        }
+    }
+    ~ScopedLocale() {
+        for (size_t i = 0; i < std::size(kNames); ++i) {
+            if (m_old[i])
+                ::setenv(kNames[i], m_old[i]->c_str(), 1);
+            else
+                ::unsetenv(kNames[i]);
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::optional<std::string> m_old[3];
+};
+
 TEST_F(LanguageSettingsTest, SavedIdSelectsItsEntry) {
     WriteConfig(kTwo);
+    ScopedLocale english(nullptr, nullptr, "en_GB.UTF-8");
     // Nothing saved: the id 520 counts.
     EXPECT_EQ(settings.GetSavedLanguageIndex(), 1);
     ASSERT_TRUE(settings.SaveLanguageId(2052));
@@ -228,6 +262,37 @@ TEST_F(LanguageSettingsTest, SavedIdSelectsItsEntry) {
     EXPECT_EQ(store.GetDword("SOFTWARE\\Quillon", "LANGUAGE"), 2052u);
     ASSERT_TRUE(settings.SaveLanguageId(7));
     EXPECT_EQ(settings.GetSavedLanguageIndex(), 0);
+}
+
+struct LocaleCase {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    int index;  // in kTwo: 0 Chinese, 1 English
+};
+
+TEST_F(LanguageSettingsTest, UntilTheUserChoosesTheLocaleDecides) {
+    WriteConfig(kTwo);
+    const std::vector<LocaleCase> cases = {
+        {nullptr, nullptr, "zh_CN.UTF-8", 0},
+        {nullptr, nullptr, "zh_TW", 0},
+        {nullptr, nullptr, "de_DE.UTF-8", 1},
+        {nullptr, nullptr, "C", 1},
+        {nullptr, nullptr, nullptr, 1},
+        {"", "", "zh_CN.UTF-8", 0},  // empty ones do not count
+        {nullptr, "en_US.UTF-8", "zh_CN.UTF-8", 1},
+        {"zh_CN.UTF-8", "en_US.UTF-8", "en_US.UTF-8", 0},
+    };
+    for (const LocaleCase& c : cases) {
+        ScopedLocale locale(c.lcAll, c.lcMessages, c.lang);
+        EXPECT_EQ(settings.GetSavedLanguageIndex(), c.index)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
+            << (c.lang ? c.lang : "-");
+    }
+    // A choice once made stands whatever the locale says.
+    ScopedLocale chinese(nullptr, nullptr, "zh_CN.UTF-8");
+    ASSERT_TRUE(settings.SaveLanguageId(520));
+    EXPECT_EQ(settings.GetSavedLanguageIndex(), 1);
 }
 
 TEST_F(LanguageSettingsTest, BrokenListsReadAsNothing) {

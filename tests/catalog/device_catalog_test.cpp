@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
+#include "catalog/udev_rule.h"
 #include "sim/device_model.h"
 
 namespace catalog {
@@ -248,33 +251,47 @@ TEST(DeviceCatalog, KindsAreFoundByTypeIdsAndFolder) {
     EXPECT_EQ(TypeName(DeviceType::MouseReceiver), "mouse receiver");
 }
 
-TEST(DeviceCatalog, EveryDeviceIsInTheUdevRule) {
+TEST(DeviceCatalog, TheShippedUdevRuleIsTheOneTheCatalogueMakes) {
     std::ifstream file(QUILLON_UDEV_RULE);
     ASSERT_TRUE(file) << QUILLON_UDEV_RULE;
     std::stringstream text;
     text << file.rdbuf();
-    const std::string rules = text.str();
-    // Lines of the form ATTRS{idVendor}=="320f", ATTRS{idProduct}=="5055", TAG+="uaccess".
-    std::set<std::pair<int, int>> granted;
+    EXPECT_EQ(text.str(), UdevRule())
+        << "packaging/70-quillon.rules differs from the catalogue's rule: write it anew with "
+           "quillon-probe --udev-rule > packaging/70-quillon.rules";
+}
+
+TEST(DeviceCatalog, TheUdevRuleGrantsExactlyTheInterfacesTheProgramOpens) {
+    const std::string rules = UdevRule();
+    // Lines of the form
+    // ENV{ID_VENDOR_ID}=="320f", ENV{ID_MODEL_ID}=="5055", ENV{ID_USB_INTERFACE_NUM}=="01",
+    // TAG+="uaccess"
+    std::set<std::tuple<int, int, int>> granted;
     std::istringstream lines(rules);
+    const std::regex grant(
+        R"re(ENV\{ID_VENDOR_ID\}=="([0-9a-f]{4})", ENV\{ID_MODEL_ID\}=="([0-9a-f]{4})", )re"
+        R"re(ENV\{ID_USB_INTERFACE_NUM\}=="([0-9a-f]{2})", TAG\+="uaccess")re");
+    int grantLines = 0;
     for (std::string line; std::getline(lines, line);) {
-        const std::string vendor = R"(ATTRS{idVendor}==")";
-        const std::string product = R"(", ATTRS{idProduct}==")";
-        const std::string tag = R"(", TAG+="uaccess")";
-        if (line.rfind(vendor, 0) != 0 ||
-            line.size() != vendor.size() + 4 + product.size() + 4 + tag.size())
+        if (line.find("uaccess") == std::string::npos || line.starts_with("#"))
             continue;
-        if (line.compare(vendor.size() + 4, product.size(), product) != 0 ||
-            line.compare(line.size() - tag.size(), tag.size(), tag) != 0)
-            continue;
-        granted.insert(
-            {std::stoi(line.substr(vendor.size(), 4), nullptr, 16),
-             std::stoi(line.substr(vendor.size() + 4 + product.size(), 4), nullptr, 16)});
+        ++grantLines;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, grant)) << line;
+        granted.insert({std::stoi(m[1], nullptr, 16), std::stoi(m[2], nullptr, 16),
+                        std::stoi(m[3], nullptr, 16)});
     }
-    EXPECT_FALSE(granted.empty());
+    EXPECT_EQ(grantLines, static_cast<int>(granted.size())) << "a line is there twice";
+    std::set<std::tuple<int, int, int>> opened;
     for (const DeviceIdentity& d : kSupportedDevices)
-        EXPECT_TRUE(granted.count({d.vendorId, d.productId})) << std::hex << d.productId;
+        opened.insert({d.vendorId, d.productId, d.interfaceNumber});
+    EXPECT_EQ(granted, opened);
+    // The keyboard's boot interface (interface 0, every keystroke) stays closed.
+    for (const auto& [vendor, product, interfaceNumber] : granted)
+        EXPECT_NE(interfaceNumber, 0) << std::hex << vendor << ":" << product;
     EXPECT_EQ(rules.find("0666"), std::string::npos) << "access through uaccess only";
+    EXPECT_EQ(rules.find("MODE="), std::string::npos) << "access through uaccess only";
+    EXPECT_NE(rules.find("SUBSYSTEM!=\"hidraw\", GOTO=\"quillon_end\""), std::string::npos);
 }
 
 TEST(DeviceCatalog, SimulatedDevicesAreDevicesOfTheCatalogue) {

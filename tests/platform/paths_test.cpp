@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <vector>
+
 #include "platform/single_instance.h"
 #include "support/temp_env.h"
 
 namespace platform {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(Paths, FollowTheEnvironment) {
     testsupport::TempEnv env;
@@ -116,6 +121,45 @@ TEST(SafeFileName, RefusesNamesThatLeaveTheFolder) {
     for (const Case& c : cases) {
         EXPECT_EQ(IsSafeFileName(c.name), c.safe) << c.name;
     }
+}
+
+struct ProgramFilesCase {
+    const char* name;
+    std::vector<const char*> holding;  // candidates (of a, b, c) that hold the files
+    const char* expected;              // the folder chosen, "" for none
+};
+
+TEST(ProgramFiles, FirstCandidateHoldingTheSkinWins) {
+    const std::vector<ProgramFilesCase> cases = {
+        {"beside the executable", {"a", "b"}, "a"},
+        {"installed data folder", {"b", "c"}, "b"},
+        {"configured data folder", {"c"}, "c"},
+        {"nowhere", {}, ""},
+    };
+    for (const ProgramFilesCase& c : cases) {
+        testsupport::TempDir dir;
+        const std::vector<fs::path> candidates = {dir.Path() / "a", dir.Path() / "b",
+                                                  dir.Path() / "c"};
+        for (const char* holder : c.holding) {
+            fs::create_directories(dir.Path() / holder / "skin");
+            std::ofstream(dir.Path() / holder / kProgramFilesMarker) << "<Resource/>";
+        }
+        // A folder with only an empty skin folder does not count.
+        fs::create_directories(dir.Path() / "a" / "skin");
+        const ProgramFiles found = FindProgramFiles(candidates, kProgramFilesMarker);
+        EXPECT_EQ(found.folder, *c.expected ? dir.Path() / c.expected : fs::path()) << c.name;
+        const size_t triedCount = *c.expected ? static_cast<size_t>(*c.expected - 'a' + 1) : 3u;
+        EXPECT_EQ(found.tried,
+                  std::vector<fs::path>(candidates.begin(), candidates.begin() + triedCount))
+            << c.name;
+    }
+}
+
+TEST(ProgramFiles, CandidatesStartBesideTheExecutableThenTheInstalledLayout) {
+    const std::vector<fs::path> candidates = ProgramFileCandidates("/opt/q/bin");
+    ASSERT_GE(candidates.size(), 2u);
+    EXPECT_EQ(candidates[0], "/opt/q/bin");
+    EXPECT_EQ(candidates[1], "/opt/q/share/quillon");
 }
 
 }  // namespace

@@ -32,11 +32,6 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
     m_out.Reset(fds[0]);
 }
 
-void ChildProcess::Signal(int signal) {
-    if (m_pid > 0)
-        ::kill(m_pid, signal);
-}
-
 ChildProcess::~ChildProcess() {
     if (m_pid > 0) {
         ::kill(m_pid, SIGKILL);
@@ -68,6 +63,12 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds time
             return std::nullopt;
         }
         m_buffer.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+void ChildProcess::Signal(int signal) {
+    if (m_pid > 0) {
+        ::kill(m_pid, signal);
     }
 }
 

@@ -23,7 +23,7 @@ public:
     // The next line of the child's standard output, or nothing when none comes in time.
     std::optional<std::string> ReadLine(
         std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Sends the child a signal, as the session or the user would.
+    // Sends the child a signal (while it has not been waited for).
     void Signal(int signal);
     // Waits for the child to end; its exit code, or nothing on time-out or a signal.
     std::optional<int> Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));

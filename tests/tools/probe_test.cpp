@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "catalog/udev_rule.h"
 #include "support/temp_env.h"
 #include "transport/fake_sysfs.h"
 #include "transport/hid_test_descriptors.h"
@@ -29,6 +30,7 @@ protected:
         o.sysRoot = m_dir.Path() / "sys";
         o.devFolder = m_dir.Path() / "dev";
         o.virtualEndpoints = false;
+        o.ruleFolders = {m_dir.Path() / "etc", m_dir.Path() / "lib"};
         return o;
     }
     testsupport::TempDir m_dir;
@@ -62,11 +64,59 @@ TEST_F(ProbeTest, ExplainsWhatTheUserCanFix) {
     if (!root) {  // root may open anything
         EXPECT_TRUE(AnyContains(r.problems,
                                 "found 320f:5055 on " + (m_dir.Path() / "dev/hidraw3").string() +
-                                    " but it is not readable: install packaging/70-quillon.rules"));
+                                    " but this user may not open it: install the udev rule"));
     }
     EXPECT_TRUE(AnyContains(r.problems, "found 320f:1004 interface 1"));
     EXPECT_TRUE(
         AnyContains(r.problems, "USB device 320f:50ef is connected but has no hidraw node"));
+}
+
+struct RuleCase {
+    const char* name;
+    std::vector<std::pair<const char*, bool>> files;  // folder, holds this version's rule
+    RuleState state;
+    const char* file;  // the one udev uses
+};
+
+TEST_F(ProbeTest, SaysWhetherTheUdevRuleIsInstalledAndHowToInstallIt) {
+    const std::vector<RuleCase> cases = {
+        {"none", {}, RuleState::Missing, ""},
+        {"packaged", {{"lib", true}}, RuleState::Current, "lib"},
+        {"local copy of an older rule",
+         {{"etc", false}, {"lib", true}},
+         RuleState::Different,
+         "etc"},
+        {"local copy", {{"etc", true}}, RuleState::Current, "etc"},
+    };
+    for (const RuleCase& c : cases) {
+        testsupport::TempDir dir;
+        ProbeOptions o = Options();
+        o.ruleFolders = {dir.Path() / "etc", dir.Path() / "lib"};
+        o.probeCommand = "/opt/q/bin/quillon-probe";
+        for (const auto& [folder, current] : c.files) {
+            std::filesystem::create_directories(dir.Path() / folder);
+            std::ofstream(dir.Path() / folder / "70-quillon.rules")
+                << (current ? catalog::UdevRule() : std::string("# an older rule\n"));
+        }
+        const ProbeReport r = RunProbe(o);
+        EXPECT_EQ(r.rule.state, c.state) << c.name;
+        EXPECT_EQ(r.rule.file,
+                  *c.file ? dir.Path() / c.file / "70-quillon.rules" : std::filesystem::path())
+            << c.name;
+        if (c.state == RuleState::Current) {
+            EXPECT_TRUE(r.fix.empty()) << c.name;
+            EXPECT_NE(r.ruleStatus.find("is installed"), std::string::npos) << c.name;
+            continue;
+        }
+        ASSERT_EQ(r.fix.size(), 2u) << c.name;
+        EXPECT_EQ(r.fix[0],
+                  "/opt/q/bin/quillon-probe --udev-rule | sudo tee "
+                  "/etc/udev/rules.d/70-quillon.rules > /dev/null")
+            << c.name;
+        EXPECT_EQ(r.fix[1], "sudo udevadm control --reload && sudo udevadm trigger") << c.name;
+        for (const std::string& line : r.fix)
+            EXPECT_EQ(line.find("packaging/"), std::string::npos) << "a source-tree path";
+    }
 }
 
 TEST_F(ProbeTest, SaysWhenNothingIsConnected) {

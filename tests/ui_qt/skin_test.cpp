@@ -94,8 +94,8 @@ TEST(Skin, PrivateFontsLoadAndMissingOnesAreSkipped) {
     ui::qt::PrivateFont missing;
     EXPECT_FALSE(missing.Load(std::string(QUILLON_PROGRAM_DIR) + "/Font/Galvanic-Regular.otf"));
     EXPECT_FALSE(missing.IsLoaded());
-    const std::string thai = std::string(QUILLON_PROGRAM_DIR) + "/Font/NotoSansThai-Regular.ttf";
-    if (!fs::exists(thai))
+    const std::string thai = QUILLON_TEST_FONT;
+    if (thai.empty() || !fs::exists(thai))
         GTEST_SKIP() << "fonts-noto-core is not installed";
     ui::qt::PrivateFont font;
     ASSERT_TRUE(font.Load(thai));

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <utility>
 
 #include "catalog/device_catalog.h"
+#include "catalog/udev_rule.h"
 
 namespace probe {
 
@@ -37,6 +39,31 @@ bool IsSupportedDevice(uint16_t vendorId, uint16_t productId) {
         }
     }
     return false;
+}
+
+std::vector<fs::path> DefaultRuleFolders() {
+    return {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/local/lib/udev/rules.d",
+            "/usr/lib/udev/rules.d", "/lib/udev/rules.d"};
+}
+
+RuleCheck CheckUdevRule(const std::vector<fs::path>& folders) {
+    for (const fs::path& folder : folders) {
+        const fs::path file = folder / catalog::kUdevRuleFileName;
+        std::error_code ec;
+        if (!fs::exists(file, ec)) {
+            continue;
+        }
+        std::ifstream in(file, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        return {text == catalog::UdevRule() ? RuleState::Current : RuleState::Different, file};
+    }
+    return {};
+}
+
+std::vector<std::string> RuleInstallCommands(const std::string& probeCommand) {
+    return {probeCommand + " --udev-rule | sudo tee /etc/udev/rules.d/" +
+                catalog::kUdevRuleFileName + " > /dev/null",
+            "sudo udevadm control --reload && sudo udevadm trigger"};
 }
 
 namespace {
@@ -99,6 +126,21 @@ ProbeReport RunProbe(const ProbeOptions& options) {
                    roots.sysfsHidraw.c_str()));
     }
 
+    report.rule = CheckUdevRule(options.ruleFolders);
+    switch (report.rule.state) {
+        case RuleState::Missing:
+            report.ruleStatus = "the udev rule is not installed";
+            break;
+        case RuleState::Current:
+            report.ruleStatus = "the udev rule is installed: " + report.rule.file.string();
+            break;
+        case RuleState::Different:
+            report.ruleStatus = "the udev rule " + report.rule.file.string() +
+                                " is not this version's rule: install it again";
+            break;
+    }
+    bool blocked = false;
+
     transport::HidEnumerator enumerator(roots);
     std::set<std::pair<uint16_t, uint16_t>> seen;
     bool sawSupported = false;
@@ -132,9 +174,17 @@ ProbeReport RunProbe(const ProbeOptions& options) {
             report.lines.push_back(line);
         }
         if (supported && !node.accessible) {
+            blocked = true;
+            const char* why =
+                report.rule.state == RuleState::Current
+                    ? "the udev rule is installed, so unplug and plug the device again (or log "
+                      "in again at this seat)"
+                    : "install the udev rule with the commands below, then unplug and plug the "
+                      "device again";
             report.problems.push_back(
-                Format("found %04x:%04x on %s but it is not readable: install %s", node.vendorId,
-                       node.productId, node.node.c_str(), options.rulesFile.c_str()));
+                Format("found %04x:%04x on %s but this user may not open "
+                       "it: %s",
+                       node.vendorId, node.productId, node.node.c_str(), why));
         } else if (claimed) {
             ++report.usableSupported;
         } else if (supported) {
@@ -161,6 +211,9 @@ ProbeReport RunProbe(const ProbeOptions& options) {
                        "driver bound to it?",
                        vendor, product));
         }
+    }
+    if (report.rule.state != RuleState::Current || blocked) {
+        report.fix = RuleInstallCommands(options.probeCommand);
     }
     if (!sawSupported) {
         report.problems.push_back(

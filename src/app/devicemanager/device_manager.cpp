@@ -1,6 +1,8 @@
 #include "app/devicemanager/device_manager.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/devicemanager/device_option_ui.h"
@@ -23,6 +25,11 @@ namespace {
 constexpr std::string_view kDeviceSwitch = "device_switch";
 constexpr std::string_view kSelectorContainer = "device_select_layout";
 constexpr std::string_view kNoDeviceNotice = "No_device_Link";
+// The "no device" notice's own parts, and the parts that stand in their place
+// while a supported device is there that this user may not open.
+constexpr std::string_view kNoDeviceParts[] = {"nodevice_icon_row", "nodevice_title",
+                                               "nodevice_text"};
+constexpr std::string_view kNoAccessParts[] = {"noaccess_title", "noaccess_text", "noaccess_fix"};
 
 const char* KindName(DeviceKind kind) {
     return catalog::Kind(kind).folderName;
@@ -39,14 +46,16 @@ ConnectionMode LinkOf(catalog::DeviceType type) {
 // posts the activation message.
 class DeviceManager::DiscoverySink final : public IDiscoverySink {
 public:
-    DiscoverySink(IDeviceManagerHost& host, platform::Event* cancel)
-        : m_host(host), m_cancel(cancel) {}
+    DiscoverySink(IDeviceManagerHost& host, platform::Event* cancel,
+                  std::function<void(bool)> onAccessBlocked)
+        : m_host(host), m_cancel(cancel), m_onAccessBlocked(std::move(onAccessBlocked)) {}
     void OnAttach(size_t index) override { Send(routing::kMsgDeviceAttach, index); }
     void OnDetach(size_t index) override { Send(routing::kMsgDeviceDetach, index); }
     void OnFirstPass() override {
         if (platform::MessageLoop* loop = m_host.Loop())
             loop->Post(m_host.Handle(), routing::Messages().activation.load(), 0, 0);
     }
+    void OnAccessBlocked(bool blocked) override { m_onAccessBlocked(blocked); }
 
 private:
     void Send(uint32_t msg, size_t index) {
@@ -55,12 +64,14 @@ private:
     }
     IDeviceManagerHost& m_host;
     platform::Event* m_cancel;
+    std::function<void(bool)> m_onAccessBlocked;
 };
 
 DeviceManager::DeviceManager(IDeviceManagerHost& host, DeviceManagerOptions options)
     : m_host(host), m_options(options) {}
 
 DeviceManager::~DeviceManager() {
+    m_alive.reset();
     RemoveKindUis();
 }
 
@@ -123,7 +134,16 @@ void DeviceManager::StartDiscovery() {
     }
     platform::Event* stop =
         m_options.discoveryThread ? m_host.WorkerStopEvent(routing::kSlotDiscovery) : nullptr;
-    m_discoverySink = std::make_unique<DiscoverySink>(m_host, stop);
+    // The notice changes on the UI thread, unless the manager is gone by then.
+    auto onAccessBlocked = [this, alive = std::weak_ptr<bool>(m_alive)](bool blocked) {
+        if (platform::MessageLoop* loop = m_host.Loop()) {
+            loop->PostTask([this, alive, blocked] {
+                if (alive.lock())
+                    ShowAccessNotice(blocked);
+            });
+        }
+    };
+    m_discoverySink = std::make_unique<DiscoverySink>(m_host, stop, std::move(onAccessBlocked));
     // The real HID world wakes its discovery thread with hot-plug events.
     if (m_options.discoveryThread && m_options.scanner == nullptr)
         m_ownChanges = std::make_unique<KernelHidChanges>();
@@ -134,6 +154,18 @@ void DeviceManager::StartDiscovery() {
     Discovery* discovery = m_discovery.get();
     m_host.StartWorker(routing::kSlotDiscovery, "discovery",
                        [discovery](platform::Event& stopEvent) { discovery->Run(stopEvent); });
+}
+
+void DeviceManager::ShowAccessNotice(bool blocked) {
+    m_accessBlocked = blocked;
+    for (std::string_view name : kNoDeviceParts) {
+        if (ui::CControlUI* part = m_host.FindControl(name))
+            part->SetVisible(!blocked);
+    }
+    for (std::string_view name : kNoAccessParts) {
+        if (ui::CControlUI* part = m_host.FindControl(name))
+            part->SetVisible(blocked);
+    }
 }
 
 bool DeviceManager::RunDiscoveryPass() {

@@ -75,6 +75,9 @@ public:
     CMpDevicePowerUI* PowerItemOf(catalog::DeviceKind kind) const;
     devices::CNorvalisUSBDevice* CurrentDevice() const { return m_currentDevice; }
     bool AnyItemVisible() const;
+    // Whether the "no device" notice says that a supported device is there
+    // that this user may not open, and how to fix that.
+    bool AccessBlocked() const { return m_accessBlocked; }
     // What synchronised lighting was last offered (at least two visible items).
     bool SynchronisationOffered() const { return m_syncOffered; }
 
@@ -97,6 +100,7 @@ private:
     };
 
     void StartDiscovery();
+    void ShowAccessNotice(bool blocked);
     bool BuildKindUi(catalog::DeviceKind kind, const DeviceEntry& entry);
     void RemoveKindUis();
     void OnAttach(size_t index);
@@ -126,6 +130,9 @@ private:
     std::unique_ptr<IHidChangeSource> m_ownChanges;
     std::unique_ptr<IDiscoverySink> m_discoverySink;
     std::unique_ptr<Discovery> m_discovery;
+    bool m_accessBlocked = false;
+    // Tasks discovery posts to the UI thread run only while this lives.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace devicemanager

@@ -19,6 +19,7 @@ bool Discovery::RunPass() {
             }
             return false;
         }
+        bool blocked = false;
         for (const std::string& path : m_paths) {
             uint16_t vendorId = 0;
             uint16_t productId = 0;
@@ -32,6 +33,7 @@ bool Discovery::RunPass() {
             std::optional<InterfaceDescription> opened = m_scanner.Describe(path);
             if (!opened) {
                 m_retrySoon = true;
+                blocked = blocked || !m_scanner.MayOpen(path);
                 continue;
             }
             std::optional<size_t> index =
@@ -42,6 +44,12 @@ bool Discovery::RunPass() {
                 m_identities[*index] = opened->identity;
                 m_sink.OnAttach(*index);
             }
+        }
+        if (blocked != m_accessBlocked) {
+            m_accessBlocked = blocked;
+            platform::Trace(blocked ? "discovery: a supported device is there but may not be opened"
+                                    : "discovery: no supported device is kept from us");
+            m_sink.OnAccessBlocked(blocked);
         }
         if (!m_firstPassDone) {
             m_firstPassDone = true;

@@ -36,6 +36,9 @@ public:
     // Whether the interface behind the path is still attached and is still the
     // device `identity` (from Describe) named; empty: any device.
     virtual bool Present(const std::string& path, const std::string& identity) = 0;
+    // Whether this user may open the interface's node at all; a supported
+    // interface that may not be opened is one the user can fix (udev rule).
+    virtual bool MayOpen(const std::string& /*path*/) { return true; }
 };
 
 // What wakes discovery between passes: the kernel's word that HID interfaces
@@ -57,6 +60,9 @@ public:
     virtual void OnDetach(size_t index) = 0;
     // Once, after the first pass.
     virtual void OnFirstPass() = 0;
+    // Whether a supported interface is there that this user may not open,
+    // each time that changes (not before the first such pass).
+    virtual void OnAccessBlocked(bool /*blocked*/) {}
 };
 
 class Discovery {
@@ -97,6 +103,7 @@ private:
     // The identity each claimed entry was claimed with, by list index.
     std::vector<std::string> m_identities;
     bool m_firstPassDone = false;
+    bool m_accessBlocked = false;  // as last reported
 };
 
 }  // namespace devicemanager

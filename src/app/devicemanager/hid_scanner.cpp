@@ -1,5 +1,7 @@
 #include "app/devicemanager/hid_scanner.h"
 
+#include <unistd.h>
+
 #include "transport/hid_path.h"
 
 namespace devicemanager {
@@ -30,6 +32,11 @@ std::optional<InterfaceDescription> ChannelHidScanner::Describe(const std::strin
                            m_channel.Usage(), m_channel.OpenedIdentity()};
     m_channel.Close();
     return d;
+}
+
+bool ChannelHidScanner::MayOpen(const std::string& path) {
+    const transport::HidPathLocation where = transport::ParsePathLocation(path);
+    return where.node.empty() || ::access(where.node.c_str(), R_OK | W_OK) == 0;
 }
 
 bool ChannelHidScanner::Present(const std::string& path, const std::string& identity) {

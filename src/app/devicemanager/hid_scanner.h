@@ -16,6 +16,7 @@ public:
                  uint16_t& interfaceNumber, uint16_t& collection) override;
     std::optional<InterfaceDescription> Describe(const std::string& path) override;
     bool Present(const std::string& path, const std::string& identity) override;
+    bool MayOpen(const std::string& path) override;
 
 private:
     transport::CHidChannel m_channel;  // reused for every open during a pass

@@ -362,9 +362,8 @@ namespace {
 
 class QtFontRegistry final : public IFontRegistry {
 public:
-    std::optional<int> AddFont(std::span<const uint8_t> data) override {
-        const int id = QFontDatabase::addApplicationFontFromData(QByteArray(
-            reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())));
+    std::optional<int> AddFontFile(const std::string& path) override {
+        const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
         if (id < 0)
             return std::nullopt;
         return id;
