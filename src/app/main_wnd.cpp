@@ -107,6 +107,7 @@ public:
         request.owner = &m_wnd;
         return ui::GetFileDialogs().Ask(request);
     }
+    ui::CWindowWnd* OwnerWindow() override { return &m_wnd; }
     bool ShowMessage(std::string_view text, bool languageKey, routing::MessageKind kind) override {
         const auto buttons = kind == routing::MessageKind::Question
                                  ? windows::MessageButtons::Confirm

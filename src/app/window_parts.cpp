@@ -1,5 +1,6 @@
 #include "app/window_parts.h"
 
+#include "app/about_window.h"
 #include "app/commands/device_settings.h"
 #include "app/commands/key_commands.h"
 #include "app/commands/profile_commands.h"
@@ -15,6 +16,7 @@ std::vector<std::unique_ptr<routing::IWindowPart>> CreateWindowParts(
     routing::IWindowContext& window) {
     std::vector<std::unique_ptr<routing::IWindowPart>> parts;
     parts.push_back(std::make_unique<ShellControls>(window));
+    parts.push_back(std::make_unique<AboutWindow>(window));
     parts.push_back(std::make_unique<hook::KeyCapture>(window));
     parts.push_back(std::make_unique<commands::ProfileSwitch>(window));
     parts.push_back(std::make_unique<commands::DeviceSettings>(window));

@@ -19,6 +19,7 @@ namespace platform {
 class MessageBus;
 }
 namespace ui {
+class CWindowWnd;
 class CControlUI;
 class CPaintManagerUI;
 }  // namespace ui
@@ -59,6 +60,8 @@ public:
     // chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> AskFile(ui::FileDialogRequest request) = 0;
 
+    // The main window, as the owner of the small windows it opens.
+    virtual ui::CWindowWnd* OwnerWindow() = 0;
     // Shows a message over the main window and waits: true when the user
     // confirmed. `text` is a language key or, when `languageKey` is false,
     // the text itself.

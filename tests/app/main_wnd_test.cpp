@@ -496,7 +496,7 @@ TEST_F(MainWndTest, EveryTargetTheProgramServesIsBound) {
         T::HeadsetPanels,    T::MacroEditor,      T::MacroStepMenu,   T::MouseSelectionEnd,
         T::EqualiserPresets, T::DpiColourOption,  T::ResetRepeat,     T::MacroCommand,
         T::ShootingCommand,  T::EqualiserCommand, T::MacroMoveInsert, T::AudioBackgroundOff,
-        T::MusicSetting,     T::AboutWindow,      T::SettingsWindow,  T::MacroMenuItem,
+        T::MusicSetting,     T::SettingsWindow,   T::MacroMenuItem,
     };
     for (size_t t = 0; t < routing::kRouteTargetCount; ++t) {
         const auto target = static_cast<RouteTarget>(t);
@@ -616,6 +616,20 @@ TEST_F(MainWndTest, TrayMenuOpensBesideThePanelAndItsExitEndsTheProgram) {
     ASSERT_NE(wnd->OpenMenu(), nullptr);
     EXPECT_TRUE(wnd->OpenMenu()->ChooseItem("setwnd_menu"));
     EXPECT_TRUE(wnd->IsWindow());
+
+    // "about_menu" shows the version over the window until it is closed.
+    std::string shown;
+    ui::HeadlessWindowHost::SetModalHandler([&](ui::CWindowWnd& w) {
+        auto& about = static_cast<ui::WindowImplBase&>(w);
+        shown = about.FindControl("software_ver_label")->GetText();
+        testsupport::UiDriver(about).Click("closebtn");
+    });
+    Send(routing::kMsgTrayIcon, app::kIconId, ui::kMsgRButtonUp);
+    ui.Advance(10);
+    ASSERT_NE(wnd->OpenMenu(), nullptr);
+    EXPECT_TRUE(wnd->OpenMenu()->ChooseItem("about_menu"));
+    ui::HeadlessWindowHost::SetModalHandler(nullptr);
+    EXPECT_EQ(shown, ui::CResourceManager::GetInstance()->GetText("software_rev_text") + "V1000");
 
     Send(routing::kMsgTrayIcon, app::kIconId, ui::kMsgRButtonUp);
     ui.Advance(10);

@@ -1,0 +1,36 @@
+#include "app/about_window.h"
+
+#include "app/command_line.h"
+#include "platform/trace.h"
+#include "ui/window_host.h"
+#include "windows/about_wnd.h"
+
+namespace app {
+
+namespace {
+
+constexpr uint32_t kExToolWindow = 0x00000080u;
+
+}  // namespace
+
+void AboutWindow::Bind(routing::Router& router) {
+    router.Bind(routing::RouteTarget::AboutWindow, [this](const routing::Routed&) { Open(); });
+}
+
+void AboutWindow::Open() {
+    if (m_open)
+        return;
+    windows::CAboutWnd about;
+    if (!about.Create(m_window.OwnerWindow(), "  ", ui::kStylePopup | ui::kStyleVisible,
+                      kExToolWindow)) {
+        platform::Trace("about: the window could not be created");
+        return;
+    }
+    about.SetVersion(kProgramVersionText);
+    about.CenterWindow();
+    m_open = true;
+    about.ShowModal();
+    m_open = false;
+}
+
+}  // namespace app
