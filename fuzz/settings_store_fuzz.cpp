@@ -24,23 +24,30 @@ void Check(bool condition) {
     }
 }
 
-const fs::path& Folder() {
-    static const fs::path folder = [] {
+// A private folder on a memory file system where there is one, removed when
+// the program ends (its own static, so it outlives every use).
+class WorkFolder {
+public:
+    WorkFolder() {
         const fs::path base =
             fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path f = base / ("quillon-settings-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(f);
-        return f;
-    }();
-    return folder;
-}
-
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ec;
-        fs::remove_all(Folder(), ec);
+        m_path = base / ("quillon-settings-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(m_path);
     }
-} g_cleanup;
+    ~WorkFolder() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+const fs::path& Folder() {
+    static const WorkFolder folder;
+    return folder.Path();
+}
 
 }  // namespace
 

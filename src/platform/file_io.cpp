@@ -1,13 +1,13 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <random>

@@ -134,7 +134,7 @@ bool HidChangeWatch::DrainInotify() {
     }
     bool changed = false;
     bool folderGone = false;
-    alignas(inotify_event) std::array<char, 4096> buffer;
+    alignas(inotify_event) std::array<char, 4096> buffer{};
     for (;;) {
         const ssize_t n = ::read(m_inotify.Get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) {
@@ -145,7 +145,7 @@ bool HidChangeWatch::DrainInotify() {
         }
         changed = true;
         for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
-            inotify_event event;
+            inotify_event event{};
             std::memcpy(&event, buffer.data() + at, sizeof event);
             folderGone = folderGone || (event.mask & IN_IGNORED) != 0;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
