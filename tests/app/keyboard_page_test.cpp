@@ -68,6 +68,22 @@ protected:
         ASSERT_TRUE(wnd->DeviceManager().RunDiscoveryPass());
         ui.Advance(0);
     }
+    // The window started with a simulated keyboard plugged in, read by its
+    // page (the selector item reads it shortly after it came).
+    CNorvalisKeyboardDevice* StartWithKeyboard() {
+        auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
+        EXPECT_TRUE(served) << served.error().message;
+        if (!served)
+            return nullptr;
+        keyboard = std::move(*served);
+        Start();
+        auto* device = dynamic_cast<CNorvalisKeyboardDevice*>(
+            wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Keyboard));
+        EXPECT_NE(device, nullptr) << "the skin's keyboard page is the keyboard's class";
+        EXPECT_EQ(wnd->DeviceManager().CurrentDevice(), device);
+        ui.Advance(2000);
+        return device;
+    }
     bool Click(std::string_view name) {
         testsupport::UiDriver driver(*wnd);
         const bool clicked = driver.Click(name);
@@ -95,16 +111,8 @@ protected:
 };
 
 TEST_F(KeyboardPageTest, ASystemSettingClickedReachesTheKeyboard) {
-    auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
-    ASSERT_TRUE(served) << served.error().message;
-    keyboard = std::move(*served);
-    Start();
-    auto* device = dynamic_cast<CNorvalisKeyboardDevice*>(
-        wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Keyboard));
-    ASSERT_NE(device, nullptr) << "the skin's keyboard page is the keyboard's class";
-    ASSERT_EQ(wnd->DeviceManager().CurrentDevice(), device);
-    // The selector item reads the keyboard shortly after it came.
-    ui.Advance(2000);
+    CNorvalisKeyboardDevice* device = StartWithKeyboard();
+    ASSERT_NE(device, nullptr);
     ASSERT_TRUE(device->CommandProtocol().IsOpen());
     ASSERT_EQ(device->Tables().KeyCount(), keyboard->Model().KeyCount());
 
@@ -125,14 +133,8 @@ TEST_F(KeyboardPageTest, ASystemSettingClickedReachesTheKeyboard) {
 }
 
 TEST_F(KeyboardPageTest, PulledMidWriteAndPluggedBackTheKeyboardWorksAgain) {
-    auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
-    ASSERT_TRUE(served) << served.error().message;
-    keyboard = std::move(*served);
-    Start();
-    auto* device = dynamic_cast<CNorvalisKeyboardDevice*>(
-        wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Keyboard));
+    CNorvalisKeyboardDevice* device = StartWithKeyboard();
     ASSERT_NE(device, nullptr);
-    ui.Advance(2000);
     ASSERT_TRUE(Click("system_Op_tab"));
 
     // The keyboard goes away while the setting is written.
@@ -166,14 +168,8 @@ TEST_F(KeyboardPageTest, PulledMidWriteAndPluggedBackTheKeyboardWorksAgain) {
 }
 
 TEST_F(KeyboardPageTest, AKeyGivenAnotherKeyAndAMediaFunctionReachesTheKeyboard) {
-    auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
-    ASSERT_TRUE(served) << served.error().message;
-    keyboard = std::move(*served);
-    Start();
-    auto* device = dynamic_cast<CNorvalisKeyboardDevice*>(
-        wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Keyboard));
+    CNorvalisKeyboardDevice* device = StartWithKeyboard();
     ASSERT_NE(device, nullptr);
-    ui.Advance(2000);
     testsupport::UiDriver driver(*wnd);
     constexpr int kA = 64, kF1 = 1;                   // positions on the picture
     constexpr int kKeyboardItem = 6, kMediaItem = 8;  // items of the function list
@@ -229,14 +225,8 @@ TEST_F(KeyboardPageTest, AKeyGivenAnotherKeyAndAMediaFunctionReachesTheKeyboard)
 }
 
 TEST_F(KeyboardPageTest, LightingChangesOnThePanelReachTheKeyboardOnce) {
-    auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
-    ASSERT_TRUE(served) << served.error().message;
-    keyboard = std::move(*served);
-    Start();
-    auto* device = dynamic_cast<CNorvalisKeyboardDevice*>(
-        wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Keyboard));
+    CNorvalisKeyboardDevice* device = StartWithKeyboard();
     ASSERT_NE(device, nullptr);
-    ui.Advance(2000);
     testsupport::UiDriver driver(*wnd);
     constexpr size_t kModeByte = 1, kBrightnessByte = 2, kRedByte = 6;
     auto record = [&](size_t byte) {
@@ -279,14 +269,8 @@ TEST_F(KeyboardPageTest, LightingChangesOnThePanelReachTheKeyboardOnce) {
 }
 
 TEST_F(KeyboardPageTest, AKeyPressedWhileCaptureIsOnNamesTheKey) {
-    auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
-    ASSERT_TRUE(served) << served.error().message;
-    keyboard = std::move(*served);
-    Start();
-    auto* device = dynamic_cast<CNorvalisKeyboardDevice*>(
-        wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Keyboard));
+    CNorvalisKeyboardDevice* device = StartWithKeyboard();
     ASSERT_NE(device, nullptr);
-    ui.Advance(2000);
     testsupport::UiDriver driver(*wnd);
     constexpr int kA = 64, kKeyboardItem = 6;
     constexpr uintptr_t kKernelKeyX = 45;  // the kernel's number for X
@@ -325,16 +309,10 @@ private:
 };
 
 TEST_F(KeyboardPageTest, ProfilesAreMadeKeptAndSwitchedFromTheMenu) {
-    auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
-    ASSERT_TRUE(served) << served.error().message;
-    keyboard = std::move(*served);
     ui::ScriptedFileDialogs dialogs;
     ui::SetFileDialogs(&dialogs);
-    Start();
-    auto* device = dynamic_cast<CNorvalisKeyboardDevice*>(
-        wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Keyboard));
+    CNorvalisKeyboardDevice* device = StartWithKeyboard();
     ASSERT_NE(device, nullptr);
-    ui.Advance(2000);
     testsupport::UiDriver driver(*wnd);
     const fs::path profiles = tempEnv.DataHome() / "Quillon" / "keyboard";
     auto list = [&] { return profiles::CJsonFile().Read(profiles / "ProfileList.ini"); };
