@@ -4,7 +4,7 @@
 #
 #   install-deps.sh          to build, run and test (developers, CI)
 #   install-deps.sh --run    only to build and run the program (start.sh)
-#   install-deps.sh --fuzz   also clang and its runtime, for scripts/fuzz-profiles.sh
+#   install-deps.sh --fuzz   also clang and its runtime, for scripts/fuzz.sh
 set -euo pipefail
 
 # Building and running the program.

@@ -175,7 +175,7 @@ int QuillonMain(const StartupOptions& options) {
                  "message bus in " + folder + ", which must be a folder of your own that " +
                  "nobody else can write to (a copy started with sudo may have left it behind). " +
                  "Remove it, for example with: sudo rm -r '" + folder + "', and start again.");
-        return endEarly(1);
+        return endEarly(kExitCannotStart);
     }
 
     std::optional<platform::MessageBus> bus;
@@ -193,7 +193,7 @@ int QuillonMain(const StartupOptions& options) {
         TellUser(lock.error().message +
                  ".\nOnly a lock held by another running copy means that Quillon already runs. "
                  "Remove what is in its place and start again.");
-        return endEarly(1);
+        return endEarly(kExitCannotStart);
     }
     if (!*lock) {
         // Another copy runs: it comes to the front, this one ends.

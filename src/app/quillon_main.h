@@ -1,10 +1,10 @@
 #pragma once
 
 // The program's entry function: start-up, the message loop and the tear-down
-// in reverse order. It returns 0, also when another copy already runs; 1 when
-// the runtime folder or the single-instance lock cannot be used; and
-// kExitCannotStart when the program's own files are missing or its window
-// cannot be built (each says what is wrong on stderr).
+// in reverse order. It returns 0, also when another copy already runs, and
+// kExitCannotStart (1) when the runtime folder or the single-instance lock
+// cannot be used, the program's own files are missing or its window cannot be
+// built (what is wrong and how to fix it goes to stderr).
 
 #include <functional>
 
