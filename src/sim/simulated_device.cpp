@@ -27,8 +27,14 @@ SimulatedDevice::~SimulatedDevice() {
     for (auto& live : m_live) {
         live.store(nullptr);
     }
+    // Every endpoint's thread ends before any endpoint is let go: a handler
+    // still running (an unplug fault) looks the endpoints up.
     for (auto& endpoint : m_endpoints) {
-        endpoint.reset();  // joins the endpoint's thread before the firmware goes
+        if (endpoint)
+            endpoint->Stop();
+    }
+    for (auto& endpoint : m_endpoints) {
+        endpoint.reset();
     }
 }
 

@@ -338,13 +338,17 @@ platform::Result<fs::path> VirtualHidEndpoint::DefaultFolder() {
 VirtualHidEndpoint::VirtualHidEndpoint(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 VirtualHidEndpoint::~VirtualHidEndpoint() {
+    Stop();
+}
+
+void VirtualHidEndpoint::Stop() {
     Unplug();
     {
         std::lock_guard lock(m_impl->mutex);
         m_impl->stopping = true;
     }
     m_impl->Wake();
-    if (m_impl->thread.joinable()) {
+    if (m_impl->thread.joinable() && m_impl->thread.get_id() != std::this_thread::get_id()) {
         m_impl->thread.join();
     }
 }

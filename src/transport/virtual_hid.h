@@ -73,6 +73,9 @@ public:
     static platform::Result<std::filesystem::path> DefaultFolder();
 
     ~VirtualHidEndpoint();
+    // Unplugs for good and waits for the endpoint's thread: once it returns,
+    // the output handler runs no more. The destructor does it too.
+    void Stop();
     VirtualHidEndpoint(const VirtualHidEndpoint&) = delete;
     VirtualHidEndpoint& operator=(const VirtualHidEndpoint&) = delete;
 
