@@ -38,16 +38,6 @@ constexpr int kModeItemHeight = 30;
 // In this audio mode the audio colours are not used.
 constexpr int kAudioModeWithoutColour = 3;
 
-uint8_t RedOf(uint32_t argb) {
-    return static_cast<uint8_t>(argb >> 16);
-}
-uint8_t GreenOf(uint32_t argb) {
-    return static_cast<uint8_t>(argb >> 8);
-}
-uint8_t BlueOf(uint32_t argb) {
-    return static_cast<uint8_t>(argb);
-}
-
 }  // namespace
 
 // ---- Controls ----

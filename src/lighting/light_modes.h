@@ -49,6 +49,16 @@ struct ColourInput {
 };
 ColourInput ReadColourInput(std::string_view text);
 
+inline constexpr uint8_t RedOf(uint32_t argb) {
+    return static_cast<uint8_t>(argb >> 16);
+}
+inline constexpr uint8_t GreenOf(uint32_t argb) {
+    return static_cast<uint8_t>(argb >> 8);
+}
+inline constexpr uint8_t BlueOf(uint32_t argb) {
+    return static_cast<uint8_t>(argb);
+}
+
 // 0xFFRRGGBB
 inline constexpr uint32_t Argb(uint8_t red, uint8_t green, uint8_t blue) {
     return 0xFF000000u | static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 |

@@ -11,16 +11,6 @@ namespace lighting {
 
 namespace {
 
-uint8_t RedOf(uint32_t argb) {
-    return static_cast<uint8_t>(argb >> 16);
-}
-uint8_t GreenOf(uint32_t argb) {
-    return static_cast<uint8_t>(argb >> 8);
-}
-uint8_t BlueOf(uint32_t argb) {
-    return static_cast<uint8_t>(argb);
-}
-
 // The one way every lighting change reaches the device.
 void Commit(devices::CNorvalisUSBDevice& device, const profiles::LightModeRecord& record,
             bool clearsSynchronised) {
