@@ -5,6 +5,7 @@
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "devices/norvalis_usb_device.h"
 #include "keys/key_set_control.h"
+#include "lighting/keyboard_preview.h"
 #include "lighting/light_control.h"
 #include "platform/trace.h"
 #include "profiles/panel/device_profile_ui.h"
@@ -28,6 +29,8 @@ int RegisterControlClasses() {
     const std::vector<ui::ControlClass> classes = ProgramControlClasses();
     ui::RegisterControlClasses(classes);
     ui::CMenuWnd::RegisterControls();
+    // The device pages built from now on animate their kinds' own previews.
+    devices::SetPreviewRendererFactory(&lighting::MakeDeviceRenderer);
     platform::TraceF("registered %zu control classes", classes.size());
     return static_cast<int>(classes.size());
 }

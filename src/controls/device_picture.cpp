@@ -30,9 +30,14 @@ bool SetImageSlot(CControlUI& control, ImageDescription& slot, std::string_view 
 }  // namespace
 
 void CDeviceKeyButtonUI::SetKeyLight(uint32_t colour, uint8_t alpha, bool on) {
+    // The preview sets every light many times a second; only a light that
+    // changed is drawn again.
+    if (colour == m_lightColour && alpha == m_lightAlpha && on == m_lightOn)
+        return;
     m_lightColour = colour;
     m_lightAlpha = alpha;
     m_lightOn = on;
+    Invalidate();
 }
 
 void CDeviceKeyButtonUI::SetReassignedMark(bool on) {

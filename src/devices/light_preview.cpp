@@ -1,7 +1,6 @@
 #include "devices/light_preview.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace devices {
 
@@ -22,32 +21,54 @@ constexpr std::array<uint8_t, 128> MakeBreathingCurve() {
     return curve;
 }
 
-// One rising edge of the wheel: slow at first, as the eye is most sensitive to
-// small amounts of a second colour, then faster up to full.
-std::array<uint8_t, 32> RisingEdge() {
-    std::array<uint8_t, 32> edge{};
-    for (int i = 0; i < 32; ++i) {
-        double v = 1 + 2 * i;
-        if (i > 3) {
-            v += std::pow(i - 3, 1.578);
-        }
-        edge[static_cast<size_t>(i)] = static_cast<uint8_t>(std::min(255.0, std::round(v)));
+// The wheel's edges: a rise that starts slowly, as the eye is most sensitive
+// to small amounts of a second colour, and its own fall, which is not the rise
+// reversed.
+constexpr std::array<uint8_t, 32> kWheelRise = {
+    1,  3,  5,  7,   10,  14,  18,  22,  26,  32,  38,  44,  50,  57,  65,  73,
+    81, 89, 99, 109, 119, 129, 140, 152, 164, 176, 188, 200, 213, 227, 241, 255};
+constexpr std::array<uint8_t, 32> kWheelFall = {
+    248, 234, 220, 206, 194, 182, 170, 158, 146, 134, 124, 114, 104, 94, 85, 77,
+    69,  61,  53,  47,  41,  35,  29,  24,  20,  16,  12,  8,   6,   4,  2,  0};
+
+constexpr std::array<uint8_t, 192> MakeFlashCurve() {
+    constexpr std::array<uint8_t, 25> rise = {0,   4,   8,   14,  22,  33,  45,  61,  77,
+                                              84,  100, 110, 120, 130, 140, 150, 158, 166,
+                                              175, 182, 191, 204, 220, 234, 255};
+    constexpr std::array<uint8_t, 64> fall = {
+        248, 241, 234, 227, 220, 213, 206, 200, 194, 188, 182, 176, 170, 164, 158, 152,
+        146, 140, 134, 129, 124, 119, 114, 109, 104, 99,  94,  89,  85,  81,  77,  73,
+        69,  65,  61,  57,  53,  49,  45,  42,  39,  36,  33,  30,  27,  24,  22,  20,
+        18,  16,  14,  12,  10,  9,   8,   7,   6,   5,   4,   3,   2,   2,   1,   0};
+    std::array<uint8_t, 192> curve{};
+    for (size_t i = 0; i < rise.size(); ++i)
+        curve[i] = rise[i];
+    for (size_t i = 0; i < fall.size(); ++i)
+        curve[rise.size() + i] = fall[i];
+    return curve;
+}
+
+constexpr std::array<uint8_t, 96> MakeWaveCurve() {
+    // The breathing curve from 22 up to its peak and back.
+    std::array<uint8_t, 96> curve{};
+    for (size_t i = 0; i < 48; ++i) {
+        curve[i] = kBreathingRise[16 + i];
+        curve[95 - i] = kBreathingRise[16 + i];
     }
-    edge[31] = 255;
-    return edge;
+    return curve;
 }
 
 std::array<Rgb, kColourWheelSize + kColourWheelRepeat> MakeWheel() {
-    const std::array<uint8_t, 32> rise = RisingEdge();
-    auto fall = [&](size_t k) -> uint8_t { return k == 31 ? 0 : rise[30 - k]; };
+    const auto& rise = kWheelRise;
+    const auto& fall = kWheelFall;
     std::array<Rgb, kColourWheelSize + kColourWheelRepeat> wheel{};
     for (size_t k = 0; k < 32; ++k) {
         wheel[k] = {255, rise[k], 0};        // red, green rising
-        wheel[32 + k] = {fall(k), 255, 0};   // green, red falling
+        wheel[32 + k] = {fall[k], 255, 0};   // green, red falling
         wheel[64 + k] = {0, 255, rise[k]};   // green, blue rising
-        wheel[96 + k] = {0, fall(k), 255};   // blue, green falling
+        wheel[96 + k] = {0, fall[k], 255};   // blue, green falling
         wheel[128 + k] = {rise[k], 0, 255};  // blue, red rising
-        wheel[160 + k] = {255, 0, fall(k)};  // red, blue falling
+        wheel[160 + k] = {255, 0, fall[k]};  // red, blue falling
     }
     for (size_t k = 0; k < kColourWheelRepeat; ++k) {
         wheel[kColourWheelSize + k] = wheel[k];
@@ -58,6 +79,8 @@ std::array<Rgb, kColourWheelSize + kColourWheelRepeat> MakeWheel() {
 }  // namespace
 
 const std::array<uint8_t, 128> kBreathingCurve = MakeBreathingCurve();
+const std::array<uint8_t, 192> kFlashCurve = MakeFlashCurve();
+const std::array<uint8_t, 96> kWaveCurve = MakeWaveCurve();
 
 const std::array<Rgb, kColourWheelSize + kColourWheelRepeat>& ColourWheel() {
     static const auto wheel = MakeWheel();
@@ -70,6 +93,37 @@ uint8_t BrightnessValue(uint8_t level) {
 
 uint32_t BlinkPeriodMs(uint8_t speedLevel) {
     return kSpeedPasses[std::min<size_t>(speedLevel, kSpeedPasses.size() - 1)] * 200u;
+}
+
+uint8_t StepPhase(int direction, int limit, uint8_t phase, int step) {
+    if (direction != 0) {
+        const int next = phase + step;
+        return next >= limit ? 0 : static_cast<uint8_t>(next);
+    }
+    const auto next = static_cast<uint8_t>(phase - step);
+    return next >= limit ? static_cast<uint8_t>(limit - step) : next;
+}
+
+uint8_t DecayStep(uint8_t v, int kind) {
+    auto any = [v](unsigned bits) { return (v & bits) != 0; };
+    int minus = 0;
+    if (kind == 0) {
+        minus = any(0x80) ? 40 : any(0x40) ? 30 : any(0x20) ? 15 : v > 16 ? 8 : v > 0 ? 1 : 0;
+    } else if (kind == 29) {
+        minus = any(0x90)   ? 45
+                : any(0x70) ? 35
+                : any(0x60) ? 30
+                : any(0x50) ? 25
+                : any(0x40) ? 20
+                : any(0x20) ? 10
+                : v > 16    ? 5
+                : v > 0     ? 1
+                            : 0;
+    } else {
+        minus = any(0x80) ? 40 : any(0x40) ? 30 : any(0x20) ? 10 : v > 16 ? 8 : v > 0 ? 1 : 0;
+    }
+    // A step larger than what is left ends at dark instead of wrapping to bright.
+    return static_cast<uint8_t>(v > minus ? v - minus : 0);
 }
 
 int CyclicCounter(int direction, int limit, int value, int step) {
@@ -101,6 +155,11 @@ void LightPreviewEngine::SetLedColour(size_t index, LedColour colour) {
 LedColour LightPreviewEngine::GetLedColour(size_t index) const {
     std::lock_guard lock(m_mutex);
     return index < m_leds.size() ? m_leds[index] : 0;
+}
+
+void LightPreviewEngine::Publish(std::span<const LedColour> frame) {
+    std::lock_guard lock(m_mutex);
+    std::copy_n(frame.begin(), std::min(frame.size(), m_leds.size()), m_leds.begin());
 }
 
 size_t LightPreviewEngine::Snapshot(std::span<LedColour> out) const {
@@ -212,29 +271,8 @@ uint32_t LightPreviewEngine::ButtonColour(LedColour led) {
 }
 
 void LightPreviewEngine::DecayLight(size_t index, int kind) {
-    if (index >= m_reactive.size()) {
-        return;
-    }
-    const uint8_t v = m_reactive[index];
-    int minus = 0;
-    auto any = [v](unsigned bits) { return (v & bits) != 0; };
-    if (kind == 0) {
-        minus = any(0x80) ? 40 : any(0x40) ? 30 : any(0x20) ? 15 : v > 16 ? 8 : v > 0 ? 1 : 0;
-    } else if (kind == 29) {
-        minus = any(0x90)   ? 45
-                : any(0x70) ? 35
-                : any(0x60) ? 30
-                : any(0x50) ? 25
-                : any(0x40) ? 20
-                : any(0x20) ? 10
-                : v > 16    ? 5
-                : v > 0     ? 1
-                            : 0;
-    } else {
-        minus = any(0x80) ? 40 : any(0x40) ? 30 : any(0x20) ? 10 : v > 16 ? 8 : v > 0 ? 1 : 0;
-    }
-    // A step larger than what is left ends at dark instead of wrapping to bright.
-    m_reactive[index] = static_cast<uint8_t>(v > minus ? v - minus : 0);
+    if (index < m_reactive.size())
+        m_reactive[index] = DecayStep(m_reactive[index], kind);
 }
 
 void LightPreviewEngine::MarkPressedLights() {

@@ -63,6 +63,10 @@ const std::array<Rgb, kColourWheelSize + kColourWheelRepeat>& ColourWheel();
 inline constexpr std::array<Rgb, 4> kFixedColours = {
     {{0, 255, 180}, {0, 255, 0}, {255, 255, 255}, {255, 0, 0}}};
 extern const std::array<uint8_t, 128> kBreathingCurve;
+// A quick rise and a long fall, then dark (192 entries).
+extern const std::array<uint8_t, 192> kFlashCurve;
+// The breathing curve's middle, from 22 up to the peak and back (96 entries).
+extern const std::array<uint8_t, 96> kWaveCurve;
 inline constexpr std::array<uint8_t, 5> kBrightnessLevels = {0, 80, 135, 195, 255};
 // Pass counts per effect step of the shared steps, by speed level; also the
 // blink period in units of 200 ms.
@@ -71,6 +75,16 @@ inline constexpr std::array<uint8_t, 5> kSpeedPasses = {8, 6, 4, 2, 1};
 uint8_t BrightnessValue(uint8_t level);
 // The blink period of a speed level in milliseconds.
 uint32_t BlinkPeriodMs(uint8_t speedLevel);
+
+// The animation position of a mode, in byte arithmetic: a non-zero direction
+// adds `step` and starts again at 0 from `limit`; direction 0 subtracts it and
+// goes on from limit - step when the byte went below 0 (or was beyond the
+// limit already). StepPhase(0, 192, 0, 1) is 191.
+uint8_t StepPhase(int direction, int limit, uint8_t phase, int step);
+
+// One fade step of a light's level; the kind chooses how fast bright levels
+// fall (0 and 29 are the two reactive kinds, anything else the third).
+uint8_t DecayStep(uint8_t level, int kind);
 
 // Direction 1 counts up and wraps to 0 at the limit; direction 0 counts down and
 // wraps below 0 to limit - step.
@@ -86,6 +100,9 @@ public:
 
     void SetLedColour(size_t index, LedColour colour);  // ignored outside the list
     LedColour GetLedColour(size_t index) const;         // 0 outside the list
+    // Replaces the list with a rendered frame in one step, so a reader never
+    // sees half of one frame and half of the next.
+    void Publish(std::span<const LedColour> frame);
     // Copies the list into `out` (as many entries as fit); returns the count.
     size_t Snapshot(std::span<LedColour> out) const;
 

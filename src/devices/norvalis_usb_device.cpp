@@ -163,6 +163,7 @@ void CNorvalisUSBDevice::Configure(const DevicePageSetup& setup) {
     SetOptionValue(setup.optionValue);
     m_lightConfig = setup.lightConfiguration;
     m_refreshDelayMs = setup.eventRefreshDelayMs;
+    m_renderer = MakePreviewRenderer(setup.kind);
     InitDevicePage();
 }
 
@@ -206,6 +207,8 @@ void CNorvalisUSBDevice::SetPowerStatusPaused(bool on) {
 
 void CNorvalisUSBDevice::SetHostLighting(bool on) {
     m_hostLighting.store(on);
+    if (on)
+        WakeLightThread();
     if (on && GetDeviceType() == catalog::DeviceType::KeyboardCable) {
         const int rc = m_command.EnableHostLighting();
         if (rc != 1)
@@ -224,6 +227,22 @@ void CNorvalisUSBDevice::SetWindowShown(bool on) {
     m_windowShown.store(on);
     if (on)
         WakeLightThread();
+}
+
+void CNorvalisUSBDevice::SetPageShown(bool on) {
+    m_pageShown.store(on);
+    if (on)
+        WakeLightThread();
+}
+
+void CNorvalisUSBDevice::OnAudioLevels(std::span<const int32_t> levels) {
+    if (m_renderer)
+        m_renderer->OnAudioLevels(levels);
+}
+
+void CNorvalisUSBDevice::SetAudioBands(std::span<const int32_t> values) {
+    if (m_renderer)
+        m_renderer->SetAudioBands(values);
 }
 
 // ---- Lighting parameters
@@ -297,13 +316,16 @@ LedColour CNorvalisUSBDevice::GetLedColour(int index) const {
 void CNorvalisUSBDevice::PresentFrame() {
     if (!IsHostLighting())
         return;
+    // The picture shows the lights only beside the lighting controls; on the
+    // other pages the keys stand dark, so their captions read well.
+    const bool shown = m_functionPage == FunctionPage::Lighting;
     const size_t n = m_preview.Snapshot(m_presentLeds);
     for (size_t i = 0; i < n && i < m_lightButtons.size(); ++i) {
         ui::CDeviceKeyButtonUI* button = m_lightButtons[i];
         if (button == nullptr || !button->IsVisible())
             continue;
-        const uint32_t colour = LightPreviewEngine::ButtonColour(m_presentLeds[i]);
-        button->SetKeyLight(colour & 0x00FFFFFFu, LedIntensity(m_presentLeds[i]), true);
+        const uint32_t colour = shown ? LightPreviewEngine::ButtonColour(m_presentLeds[i]) : 0;
+        button->SetKeyLight(colour & 0x00FFFFFFu, shown ? LedIntensity(m_presentLeds[i]) : 0, true);
     }
     m_presentedFrameSize = m_preview.BuildFrame(m_presentedFrame);
 }
@@ -449,8 +471,9 @@ void CNorvalisUSBDevice::StopLightThread() {
 
 void CNorvalisUSBDevice::LightThreadBody(platform::Event& stop, int64_t firstTickUs) {
     platform::IClock& clock = platform::CurrentClock();
-    std::array<uint8_t, kReactiveLights * 3> frame{};
     int64_t nextTick = firstTickUs;
+    int64_t lastSentUs = 0;
+    int64_t pauseUntilUs = 0;
     int passes = 0;
     for (;;) {
         if (!m_command.IsOpen()) {
@@ -475,12 +498,20 @@ void CNorvalisUSBDevice::LightThreadBody(platform::Event& stop, int64_t firstTic
             nextTick = platform::NextTickUs(now);  // fell behind: skip, do not burst
         // While the lights follow the synchronised effect, that effect drives them.
         if (!IsSynchronised()) {
-            if (++passes >= PassesPerStep(GetLightParams().speed)) {
+            if (m_renderer) {
+                m_renderer->Pass(m_preview, static_cast<uint32_t>(now / 1000));
+            } else if (++passes >= PassesPerStep(GetLightParams().speed)) {
                 passes = 0;
                 StepCurrentEffect();
             }
-            const size_t bytes = m_preview.BuildFrame(frame);
-            SendLightFrame({frame.data(), bytes});
+            if (StreamsLightFrames() && now >= pauseUntilUs &&
+                now - lastSentUs >= kLightStreamPeriodUs) {
+                lastSentUs = now;
+                // A frame the device did not take is not sent again; the
+                // stream rests a moment instead of pressing on.
+                if (!SendLightFrame())
+                    pauseUntilUs = now + kLightStreamPauseUs;
+            }
         }
         m_lightPasses.fetch_add(1);
     }

@@ -24,6 +24,7 @@
 
 #include "catalog/device_catalog.h"
 #include "devices/light_preview.h"
+#include "devices/preview_renderer.h"
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 #include "profiles/profile_records.h"
@@ -82,6 +83,12 @@ public:
     // The first six bytes of the device's status answer.
     virtual void SetStatus(std::span<const uint8_t, 6> status) = 0;
 };
+
+// A device that takes the host's frames gets one at most this often (the
+// window's own frame pace), and after a frame it did not take, none for a
+// moment.
+inline constexpr int64_t kLightStreamPeriodUs = 50'000;
+inline constexpr int64_t kLightStreamPauseUs = 200'000;
 
 // The shared preview effects a light thread can run.
 enum class PreviewEffect { Off, Static, Breathing, Breathing4, Spectrum, Flash, Flash4 };
@@ -225,8 +232,10 @@ public:
     // settings pages' notifications here): its name, and the number after a
     // numbered name (-1 otherwise).
     virtual void OnSettingsControl(std::string_view /*name*/, int /*number*/) {}
-    virtual void OnAudioLevels(std::span<const uint8_t> /*levels*/) {}
-    virtual void SetAudioBands(std::span<const int32_t> /*values*/) {}
+    // The audio recorder's band levels and band values, for the preview's
+    // audio-reactive modes.
+    void OnAudioLevels(std::span<const int32_t> levels);
+    void SetAudioBands(std::span<const int32_t> values);
 
     profiles::LightModeRecord GetLightParams() const;
 
@@ -258,6 +267,9 @@ public:
     // stays set while the pointer is elsewhere. While it is clear and the
     // device does not take the frames itself, the light thread rests.
     void SetWindowShown(bool on);
+    // Whether this device's page is the one the window shows; a page out of
+    // sight draws no preview (the device still gets its frames).
+    void SetPageShown(bool on);
     void SetSynchronised(bool on) { m_synchronised.store(on); }
 
     // ---- Accessors ----
@@ -286,7 +298,9 @@ public:
     bool IsWindowShown() const { return m_windowShown.load(); }
     // Whether anybody takes the light frames: the window's picture or the
     // device itself.
-    bool LightFramesWanted() const { return IsWindowShown() || StreamsLightFrames(); }
+    bool LightFramesWanted() const {
+        return (IsWindowShown() && m_pageShown.load()) || StreamsLightFrames();
+    }
     bool IsSynchronised() const { return m_synchronised.load(); }
     // Null where the picture has no button of that number.
     ui::CDeviceKeyButtonUI* GetKeyButton(int index) const;
@@ -294,8 +308,11 @@ public:
     const std::map<int, int>& GetLightMap() const { return m_lightMap; }
 
     transport::CDeviceProtocol& CommandProtocol() { return m_command; }
+    const transport::CDeviceProtocol& CommandProtocol() const { return m_command; }
     transport::CDeviceProtocol& EventProtocol() { return m_event; }
     LightPreviewEngine& Preview() { return m_preview; }
+    // The kind's own preview, or null where the shared effect steps run.
+    IPreviewRenderer* Renderer() { return m_renderer.get(); }
 
     // ---- Device folders ----
     // The user's folder of this device kind, created on demand; empty when the
@@ -354,8 +371,10 @@ protected:
     virtual int PassesPerStep(int speedLevel) const;
     // Runs the current effect's step.
     virtual void StepCurrentEffect();
-    // The device frame after each pass (light thread); the base sends nothing.
-    virtual void SendLightFrame(std::span<const uint8_t> /*frame*/) {}
+    // Light thread: sends the current frame to the device while it takes
+    // frames (StreamsLightFrames), at most every kLightStreamPeriodUs; false
+    // when the device did not take it. The base sends nothing.
+    virtual bool SendLightFrame() { return true; }
     // Whether the device takes the light thread's frames now (host-driven
     // lighting); a device that does keeps animating with the window hidden.
     // A class whose answer turns true calls WakeLightThread.
@@ -444,6 +463,8 @@ private:
     catalog::DeviceEntry m_identity;
 
     LightPreviewEngine m_preview;
+    std::unique_ptr<IPreviewRenderer> m_renderer;
+    std::atomic<bool> m_pageShown{true};
     // Reused every frame: the UI thread's copy of the LED list and frame.
     std::vector<LedColour> m_presentLeds;
     std::array<uint8_t, kReactiveLights * 3> m_presentedFrame{};

@@ -149,11 +149,17 @@ TEST_F(PictureTest, KeyWithoutLightImageShowsNoLight) {
     EXPECT_TRUE(PaintKey(1).empty());
 }
 
-TEST_F(PictureTest, LightDoesNotRepaintButMarksRepaintOnlyOnChange) {
+TEST_F(PictureTest, LightsAndMarksRepaintTheirKeyOnlyOnChange) {
     ui::CDeviceKeyButtonUI* key = Key(0);
-    Pm().Paint(m_window->GetPaintManager().GetRenderEngine());  // clears the invalid area
-    ASSERT_TRUE(Pm().GetInvalidRect().IsEmpty());
+    auto clear = [&] {
+        Pm().Paint(m_window->GetPaintManager().GetRenderEngine());  // clears the invalid area
+        ASSERT_TRUE(Pm().GetInvalidRect().IsEmpty());
+    };
+    clear();
     key->SetKeyLight(0xFF, 255, true);
+    EXPECT_EQ(Pm().GetInvalidRect(), key->GetPos());  // that key alone
+    clear();
+    key->SetKeyLight(0xFF, 255, true);  // the same light again
     EXPECT_TRUE(Pm().GetInvalidRect().IsEmpty());
     key->SetEditedMark(false);  // unchanged
     EXPECT_TRUE(Pm().GetInvalidRect().IsEmpty());

@@ -83,7 +83,7 @@ public:
     using CNorvalisUSBDevice::PresentedFrame;
     std::atomic<int> steps{0};
     std::atomic<int> frames{0};
-    std::atomic<size_t> frameBytes{0};
+    std::atomic<bool> frameTaken{true};
     std::atomic<bool> streams{false};
     void StartStreaming() {
         streams.store(true);
@@ -96,9 +96,9 @@ protected:
         steps.fetch_add(1);
         CNorvalisUSBDevice::StepCurrentEffect();
     }
-    void SendLightFrame(std::span<const uint8_t> frame) override {
-        frameBytes.store(frame.size());
+    bool SendLightFrame() override {
         frames.fetch_add(1);
+        return frameTaken.load();
     }
 };
 
@@ -578,8 +578,7 @@ TEST_F(LightThreadTest, StepsByTheSpeedTableOnTimerTicks) {
         Tick();
     EXPECT_EQ(m_device.LightPasses(), 12u);
     EXPECT_EQ(m_device.steps.load(), 3);
-    EXPECT_EQ(m_device.frames.load(), 12);
-    EXPECT_EQ(m_device.frameBytes.load(), 12u);
+    EXPECT_EQ(m_device.frames.load(), 0);  // the device does not take frames
     EXPECT_EQ(m_device.GetLedColour(0), PackLed(0x11, 0x22, 0x33, 255));
 
     // The fastest speed steps on every tick.
@@ -589,6 +588,29 @@ TEST_F(LightThreadTest, StepsByTheSpeedTableOnTimerTicks) {
     for (int i = 0; i < 3; ++i)
         Tick();
     EXPECT_EQ(m_device.steps.load(), 6);
+}
+
+TEST_F(LightThreadTest, StreamsAtTheFramePaceAndRestsAfterAFrameNotTaken) {
+    m_device.CommandProtocol().SetOpen(true);
+    m_device.StartStreaming();
+    m_device.StartLightThread();
+    // 50 ms between frames: on every fourth tick of 15.625 ms.
+    for (int i = 0; i < 16; ++i)
+        Tick();
+    EXPECT_EQ(m_device.frames.load(), 4);
+
+    // A frame the device did not take (the next one, on the first of these
+    // ticks): none for the next 200 ms, that is 13 ticks.
+    m_device.frameTaken.store(false);
+    m_device.frames.store(0);
+    for (int i = 0; i < 4; ++i)
+        Tick();
+    ASSERT_EQ(m_device.frames.load(), 1);
+    for (int i = 0; i < 9; ++i)
+        Tick();
+    EXPECT_EQ(m_device.frames.load(), 1);
+    Tick();
+    EXPECT_EQ(m_device.frames.load(), 2);
 }
 
 TEST_F(LightThreadTest, SynchronisedLightingPausesTheSteps) {

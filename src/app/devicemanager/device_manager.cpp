@@ -478,6 +478,11 @@ void DeviceManager::ShowItem(DeviceKind kind, bool visible, bool select) {
             deviceSwitch->SelectItem(0);
         m_currentDevice = nullptr;
     }
+    // Only the page on screen draws its preview.
+    for (const KindUi& k : m_kindUis) {
+        if (k.device != nullptr)
+            k.device->SetPageShown(k.device == m_currentDevice);
+    }
     m_syncOffered = visibleCount >= 2;
     if (synchronisedCount < 2) {
         for (const KindUi& k : m_kindUis) {

@@ -178,9 +178,8 @@ void CDeviceOptionUI::OnPresentFrame() {
     KillTimer(kTimerPresentFrame);
     if (m_device == nullptr)
         return;
+    // Each light button the frame changed asks for its own repaint.
     m_device->PresentFrame();
-    if (m_picturePanel != nullptr && IsItemSelected() && m_windowActive && m_windowActive())
-        m_picturePanel->Invalidate();
     if (m_device->CommandProtocol().IsOpen())
         SetTimer(kTimerPresentFrame,
                  m_device->LightFramesWanted() ? kPresentFramePeriodMs : kUnseenFramePeriodMs);

@@ -256,6 +256,7 @@ int CNorvalisKeyboardDevice::LoadDeviceFiles() {
     m_state.green = light.green;
     m_state.blue = light.blue;
     m_state.customGroup = light.customGroup;
+    PublishPreview();
     return 1;
 }
 
@@ -266,11 +267,13 @@ void CNorvalisKeyboardDevice::SetLightParams(const profiles::LightModeRecord& re
         light.red = 0xFE;
     CNorvalisUSBDevice::SetLightParams(light);
     m_profile.SetLightInfo(light);
+    PublishPreview();
 }
 
 void CNorvalisKeyboardDevice::SetAudioLight(const profiles::AudioLightRecord& record) {
     CNorvalisUSBDevice::SetAudioLight(record);
     m_profile.SetAudioLightInfo(record);
+    PublishPreview();
 }
 
 void CNorvalisKeyboardDevice::SetKeyList(const std::vector<profiles::KeyAssignEntry>& keys) {
@@ -335,9 +338,12 @@ int CNorvalisKeyboardDevice::ReadDeviceTables() {
     if (!Attached())
         return 0;
     const int read = keyboard::ReadDeviceTables(CommandProtocol(), m_tables);
-    if (read == transport::rc::kSuccess)
+    if (read == transport::rc::kSuccess) {
         m_maps = BuildPositionMaps(m_tables.keyMatrix, m_tables.KeyCount(), m_tables.ledTable);
-    else
+        std::lock_guard lock(m_streamMutex);
+        m_streamMaps = m_maps;
+        m_streamKeyCount = m_tables.KeyCount();
+    } else
         platform::TraceF("keyboard: the key tables were not read (%d)", read);
     return read;
 }
@@ -375,6 +381,7 @@ void CNorvalisKeyboardDevice::ApplyRecordState(const RecordState& read) {
     m_profile.SetKeyboardSystem(m_system);
     m_profile.SetLightInfo(light);
     SaveProfileData();
+    PublishPreview();
 }
 
 int CNorvalisKeyboardDevice::ReadState() {
@@ -538,6 +545,8 @@ int CNorvalisKeyboardDevice::WriteColours(uint8_t group, bool scaleByAlpha) {
 }
 
 int CNorvalisKeyboardDevice::WriteCustomColours() {
+    // Every change of the custom colours ends here; the preview shows them too.
+    PublishPreview();
     if (!InCustomMode())
         return 0;
     return WriteColours(GetLightParams().customGroup, false);
@@ -696,6 +705,68 @@ void CNorvalisKeyboardDevice::OnDeviceEventCode(uint16_t code) {
         return;
     }
     // Key presses drive the reactive lighting preview.
+    if (const auto* key = std::get_if<KeyEvent>(&event)) {
+        IPreviewRenderer* renderer = Renderer();
+        if (renderer == nullptr)
+            return;
+        for (size_t position = 0; position < kKeyPositions; ++position) {
+            if (m_maps.deviceKey[position] == key->deviceKey) {
+                renderer->OnKeyEvent(static_cast<int>(position), key->pressed ? 1 : 2);
+                return;
+            }
+        }
+    }
+}
+
+// ---- Lighting preview and live colours ----
+
+int CNorvalisKeyboardDevice::CurrentModeValue() const {
+    const size_t index = GetLightParams().selectItem;
+    return index < m_modeValues.size() ? m_modeValues[index] : -1;
+}
+
+void CNorvalisKeyboardDevice::PublishPreview() {
+    const int mode = CurrentModeValue();
+    // The host drives the keyboard's lights in these modes; the light thread
+    // streams the frames then, whether or not the window is on screen.
+    const bool streams = mode == kHostDrivenModeA || mode == kHostDrivenModeB;
+    if (streams != m_streamsFrames.exchange(streams) && streams)
+        WakeLightThread();
+    IPreviewRenderer* renderer = Renderer();
+    if (renderer == nullptr)
+        return;
+    PreviewSettings settings;
+    settings.mode = mode;
+    settings.light = CurrentLighting();
+    settings.zzccMode = m_state.zzccMode;
+    settings.audio = m_profile.GetAudioLightInfo();
+    // Nothing else sets the host colour: it is the colour the user chose.
+    settings.hostColour = settings.light.colour;
+    for (size_t i = 0; i < m_customColours.size() && i < settings.customColours.size(); ++i) {
+        const profiles::CustomColourRecord& c = m_customColours[i];
+        settings.customColours[i] = {c.red, c.green, c.blue};
+    }
+    settings.effectSteps = m_profile.GetLightEffectList();
+    settings.lightList = m_profile.GetLightList();
+    renderer->Publish(std::move(settings), false);
+}
+
+bool CNorvalisKeyboardDevice::SendLightFrame() {
+    const size_t n = Preview().Snapshot(m_streamLeds);
+    for (size_t i = 0; i < n; ++i) {
+        const LedColour c = m_streamLeds[i];
+        m_streamLights[i] = {LedFirst(c), LedSecond(c), LedThird(c), LedIntensity(c)};
+    }
+    {
+        std::lock_guard lock(m_streamMutex);
+        if (m_streamKeyCount == 0)
+            return true;  // the tables are not read yet: nothing to place the colours by
+        FillColourTable(m_streamTable, std::span(m_streamLights).first(n), m_streamMaps,
+                        m_streamKeyCount, true);
+    }
+    const int rc = CommandProtocol().StreamLightFrame(
+        std::span(m_streamTable.bytes).first(m_streamTable.size));
+    return rc == transport::rc::kSuccess;
 }
 
 // ---- Captions and marks ----

@@ -8,7 +8,9 @@
 // image built by keyboard_payloads through keyboard_operations.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -175,9 +177,18 @@ protected:
     void OnEventUsage(uint16_t usage, EventSlot slot) override;
     std::optional<std::array<uint8_t, 6>> ReadPowerStatus() override;
     void OnPowerStatus(const std::array<uint8_t, 6>& status) override;
+    bool StreamsLightFrames() const override {
+        return m_streamsFrames.load() && IsHostLighting() && CommandProtocol().IsOpen();
+    }
+    bool SendLightFrame() override;
 
 private:
     void InitDeviceLayout();
+    // Hands the preview what it draws from: the mode, the light settings, the
+    // custom colours, the effect steps and the per-light effects.
+    void PublishPreview();
+    // The device's number of the selected light mode, or -1.
+    int CurrentModeValue() const;
     // The key panel stands where the key page's hint stands while no key is chosen.
     void ShowKeyPanel(bool show);
     ui::CControlUI* Find(std::string_view name) const;
@@ -196,6 +207,15 @@ private:
     ConfigRecord m_lastRecord{};
     DeviceTables m_tables;
     PositionMaps m_maps{};
+    // What the light thread streams with: a copy of the maps and key count
+    // taken when the tables are read, and its own buffers.
+    std::mutex m_streamMutex;
+    PositionMaps m_streamMaps{};
+    size_t m_streamKeyCount = 0;
+    std::atomic<bool> m_streamsFrames{false};
+    std::array<LedColour, kReactiveLights> m_streamLeds{};
+    std::array<LightColour, kReactiveLights> m_streamLights{};
+    ColourTable m_streamTable;
     std::vector<profiles::KeyAssignEntry> m_keys;
     profiles::KeyboardSystemRecord m_system;
     bool m_fnEdit = false;
