@@ -381,7 +381,7 @@ void KeyboardPreview::RenderMode(int mode, const PreviewLighting& light, uint32_
             m_phase2 = static_cast<uint8_t>(m_phase2 ^ 1);
             if (m_phase2 != 0)
                 Spread();
-            if (RippleEmpty() || (RippleOnlyAt(0, true) && RippleOnlyAt(kGridColumns - 1, false)))
+            if (RippleOnlyAtEdges())
                 Stamp(kLoopColumn, true, true);
             if (multi) {
                 for (uint8_t& hue : m_hue)
@@ -533,14 +533,17 @@ void KeyboardPreview::PlayEffectSteps(uint32_t nowMs) {
         Fill({}, 0);
         return;
     }
+    bool fresh = false;
     if (!m_effectStepRunning || m_effectStep >= steps.size()) {
         m_effectStepRunning = true;
         m_effectStep = 0;
         m_effectStepStartMs = nowMs;
+        fresh = true;
     } else if (static_cast<int64_t>(nowMs - m_effectStepStartMs) >=
                std::max(0, steps[m_effectStep].time)) {
         m_effectStep = (m_effectStep + 1) % steps.size();
         m_effectStepStartMs = nowMs;
+        fresh = true;
     }
     const profiles::LightEffectStep& step = steps[m_effectStep];
     PreviewLighting light;
@@ -556,7 +559,8 @@ void KeyboardPreview::PlayEffectSteps(uint32_t nowMs) {
         Fill({}, 0);
         return;
     }
-    if (++m_ticks >= TicksPerFrame(renderer, light.speed)) {
+    // A step shows at once; then it moves at its own pace.
+    if (fresh || ++m_ticks >= TicksPerFrame(renderer, light.speed)) {
         m_ticks = 0;
         RenderMode(renderer, light, nowMs);
     }
@@ -683,6 +687,16 @@ bool KeyboardPreview::RippleOnlyAt(size_t column, bool leftward) const {
         }
     }
     return found;
+}
+
+bool KeyboardPreview::RippleOnlyAtEdges() const {
+    for (const auto& row : m_ripple) {
+        for (size_t c = 1; c + 1 < kGridColumns; ++c) {
+            if (row[c] != 0)
+                return false;
+        }
+    }
+    return true;
 }
 
 bool KeyboardPreview::RippleEmpty() const {

@@ -88,6 +88,8 @@ private:
     void LightRipple();
     bool RippleOnlyAt(size_t column, bool leftward) const;
     bool RippleEmpty() const;
+    // Nothing left but what stands in the first or last column (or nothing at all).
+    bool RippleOnlyAtEdges() const;
 
     uint32_t Random();
 
