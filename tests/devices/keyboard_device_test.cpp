@@ -12,12 +12,14 @@
 #include "controls/picture_controls.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "keys/key_set_control.h"
+#include "lighting/keyboard_preview.h"
 #include "lighting/light_control.h"
 #include "platform/paths.h"
 #include "profiles/json_file.h"
 #include "profiles/panel/device_profile_ui.h"
 #include "profiles/profile_paths.h"
 #include "sim/simulated_device.h"
+#include "support/eventually.h"
 #include "support/temp_env.h"
 #include "support/ui_harness.h"
 #include "ui/builder.h"
@@ -614,6 +616,98 @@ TEST_F(KeyboardDeviceTest, ACapturedKeyBecomesTheSelectedKeysFunction) {
     const std::vector<int> before = normalOf(kA);
     device->OnCapturedKey(0x87, false);
     EXPECT_EQ(normalOf(kA), before);
+}
+
+// ---- The lighting preview and the keyboard's live colours
+
+class KeyboardPreviewStreamTest : public KeyboardDeviceTest {
+protected:
+    void SetUp() override {
+        devices::SetPreviewRendererFactory(&lighting::MakeDeviceRenderer);
+        KeyboardDeviceTest::SetUp();
+    }
+    void TearDown() override {
+        if (device != nullptr)
+            device->StopLightThread();
+        devices::SetPreviewRendererFactory(nullptr);
+        KeyboardDeviceTest::TearDown();
+    }
+    // Whole frames: each goes in pieces, the first at offset 0.
+    size_t LiveFrames() {
+        size_t n = 0;
+        for (const sim::LoggedFrame& f : keyboard->Core().ReceivedFrames())
+            n += f.Command() == kLiveColours && f.Offset() == 0 ? 1 : 0;
+        return n;
+    }
+    std::vector<uint8_t> LiveColourAt(int position) {
+        return keyboard->Core().ReadRegion(Region::LiveFrame,
+                                           size_t{device->Maps().ledSlot[position]} * 3, 3);
+    }
+    void ChooseMode(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+        profiles::LightModeRecord light = device->GetLightParams();
+        light.selectItem = index;
+        light.brightness = 4;
+        light.speed = 4;
+        light.red = red;
+        light.green = green;
+        light.blue = blue;
+        device->SetLightParams(light);
+    }
+    // Moves the clock one timer tick at a time; the light thread makes a pass on each.
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) {
+            const uint64_t before = device->LightPasses();
+            harness.Clock().AdvanceUs(platform::kTimerTickUs);
+            ASSERT_TRUE(testsupport::Eventually([&] { return device->LightPasses() > before; }));
+        }
+    }
+    static constexpr uint8_t kLiveColours = 0x12;
+};
+
+TEST_F(KeyboardPreviewStreamTest, HostDrivenModesReachTheKeyboardWithTheWindowHidden) {
+    ConnectAndSync();
+    ASSERT_NE(device->Renderer(), nullptr);
+    ChooseMode(30, 200, 100, 50);   // the host's colour
+    device->SetWindowShown(false);  // hidden or minimised: nobody sees the picture
+    device->StartLightThread();
+    // Each light's colour, scaled by its brightness, where its LED sits.
+    const std::vector<uint8_t> expected = {200 * 255 / 256, 100 * 255 / 256, 50 * 255 / 256};
+    Ticks(12);  // one frame every 50 ms: three
+    EXPECT_EQ(LiveFrames(), 3u);
+    EXPECT_EQ(LiveColourAt(kA), expected);
+    EXPECT_EQ(LiveColourAt(kEsc), expected);
+    device->StopLightThread();
+
+    // The keyboard's own modes take no frames from the host.
+    ChooseMode(6, 1, 2, 3);
+    keyboard->Core().ClearLog();
+    device->SetWindowShown(true);
+    device->StartLightThread();
+    Ticks(8);
+    device->StopLightThread();
+    EXPECT_EQ(LiveFrames(), 0u);
+    // The picture shows what the keyboard runs.
+    device->PresentFrame();
+    auto* key = device->GetLightButton(kA);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetLightColour(), 0x030201u);
+    EXPECT_EQ(key->GetLightAlpha(), 255);
+}
+
+TEST_F(KeyboardPreviewStreamTest, AKeyPressLightsItsKeyInTheReactiveMode) {
+    ConnectAndSync();
+    ChooseMode(7, 10, 20, 30);
+    device->StartLightThread();
+    Ticks(2);
+    // A device key no position has: nothing lights.
+    device->OnDeviceEventCode(0x05FE);
+    // The keyboard reports the key's press by its own index.
+    const uint8_t deviceKey = device->Maps().deviceKey[kA];
+    ASSERT_NE(deviceKey, kNoIndex);
+    device->OnDeviceEventCode(static_cast<uint16_t>(0x0500u | deviceKey));
+    Ticks(1);
+    EXPECT_GT(devices::LedIntensity(device->GetLedColour(kA)), 0);
+    EXPECT_EQ(devices::LedIntensity(device->GetLedColour(kF1)), 0);
 }
 
 }  // namespace

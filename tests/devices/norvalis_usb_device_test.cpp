@@ -18,6 +18,7 @@
 #include "controls/picture_controls.h"
 #include "platform/clock.h"
 #include "sim/simulated_device.h"
+#include "support/eventually.h"
 #include "support/temp_env.h"
 #include "support/ui_harness.h"
 #include "transport/virtual_hid.h"
@@ -31,16 +32,7 @@ using devices::PackLed;
 using testsupport::TestWindow;
 using testsupport::UiHarness;
 
-// Waits (in real time, bounded) for another thread to get somewhere.
-bool Eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using testsupport::Eventually;
 
 using catalog::DeviceType;
 using devices::FunctionPage;
