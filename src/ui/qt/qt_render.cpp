@@ -386,10 +386,14 @@ bool QtRenderEngine::DrawImage(const UiRect& rect, const ImageDescription& image
                                std::max(m_scratch.height(), dst.height()),
                                QImage::Format_ARGB32_Premultiplied);
         }
-        m_scratch.fill(Qt::transparent);
         const QRect local(0, 0, dst.width(), dst.height());
         {
             QPainter p(&m_scratch);
+            // Only the part this picture uses: the scratch image may be as
+            // large as the largest picture ever tinted.
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(local, Qt::transparent);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             paint(p, local);
             p.setCompositionMode(QPainter::CompositionMode_SourceAtop);

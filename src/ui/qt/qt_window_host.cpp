@@ -169,9 +169,10 @@ HostWidget::HostWidget(QtWindowHost* host, QWidget* parent, Qt::WindowFlags flag
 
 void HostWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(event->rect(), QColor::fromRgba(kWindowBackground));
     if (m_host != nullptr)
         m_host->PaintInto(painter, event->rect());
+    else
+        painter.fillRect(event->rect(), QColor::fromRgba(kWindowBackground));
 }
 
 void HostWidget::mousePressEvent(QMouseEvent* event) {
@@ -408,6 +409,11 @@ void QtWindowHost::PaintInto(QPainter& painter, const QRect& clip) {
     CPaintManagerUI* pm = PaintManager();
     if (pm == nullptr || m_destroyed)
         return;
+    // A root with an opaque background paints every pixel itself; a fill under
+    // it would double the cost of each repaint for nothing.
+    const CControlUI* root = pm->GetRoot();
+    if (root == nullptr || (root->GetBkColor() >> 24) != 0xFF)
+        painter.fillRect(clip, QColor::fromRgba(kWindowBackground));
     m_engine.Begin(painter, pm->GetScale());
     pm->Paint(m_engine, UiRect{clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1});
     m_engine.End();
@@ -592,6 +598,14 @@ void QtWindowHost::SetTopmost(bool on) {
     if (on == m_topmost)
         return;
     m_topmost = on;
+    // A window that exists takes the hint as it stands: new widget flags
+    // would create its native window again and map it once more.
+    if (m_widget && m_widget->windowHandle() != nullptr) {
+        m_widget->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, on);
+        m_widget->overrideWindowFlags(
+            m_widget->windowFlags().setFlag(Qt::WindowStaysOnTopHint, on));
+        return;
+    }
     ApplyFlags();
 }
 
