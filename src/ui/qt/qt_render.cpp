@@ -380,25 +380,57 @@ bool QtRenderEngine::DrawImage(const UiRect& rect, const ImageDescription& image
     if (tint == 0) {
         paint(*m_painter, dst);
     } else {
-        // Tinting: the picture multiplied by the colour, keeping its own alpha.
-        if (m_scratch.width() < dst.width() || m_scratch.height() < dst.height()) {
-            m_scratch = QImage(std::max(m_scratch.width(), dst.width()),
-                               std::max(m_scratch.height(), dst.height()),
+        // Tinting: the picture's coverage in the tint's colour.
+        const QSize size = dst.size();
+        TintMask* mask = nullptr;
+        for (TintMask& m : m_tintMasks) {
+            if (m.size == size && m.scale == m_scale && m.source == src &&
+                m.corner == image.corner && m.hole == image.hole && m.xTiled == image.xTiled &&
+                m.yTiled == image.yTiled && m.colourKey == image.mask && m.path == path) {
+                mask = &m;
+                break;
+            }
+        }
+        if (mask == nullptr) {
+            QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            {
+                QPainter p(&drawn);
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                paint(p, QRect(QPoint(0, 0), size));
+            }
+            TintMask made{path,         src,
+                          image.corner, image.hole,
+                          image.xTiled, image.yTiled,
+                          image.mask,   m_scale,
+                          size,         drawn.convertToFormat(QImage::Format_Alpha8)};
+            if (m_tintMasks.size() < kTintMasks) {
+                m_tintMasks.push_back(std::move(made));
+                mask = &m_tintMasks.back();
+            } else {
+                mask = &m_tintMasks[m_nextTintMask];
+                *mask = std::move(made);
+                m_nextTintMask = (m_nextTintMask + 1) % kTintMasks;
+            }
+        }
+        if (m_scratch.width() < size.width() || m_scratch.height() < size.height()) {
+            m_scratch = QImage(std::max(m_scratch.width(), size.width()),
+                               std::max(m_scratch.height(), size.height()),
                                QImage::Format_ARGB32_Premultiplied);
         }
-        const QRect local(0, 0, dst.width(), dst.height());
-        {
-            QPainter p(&m_scratch);
-            // Only the part this picture uses: the scratch image may be as
-            // large as the largest picture ever tinted.
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.fillRect(local, Qt::transparent);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            paint(p, local);
-            p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-            p.fillRect(local, QColor::fromRgb(tint & 0x00FFFFFFu));
+        const uint32_t red = (tint >> 16) & 0xFF;
+        const uint32_t green = (tint >> 8) & 0xFF;
+        const uint32_t blue = tint & 0xFF;
+        for (int y = 0; y < size.height(); ++y) {
+            const uchar* in = mask->coverage.constScanLine(y);
+            auto* out = reinterpret_cast<QRgb*>(m_scratch.scanLine(y));
+            for (int x = 0; x < size.width(); ++x) {
+                const uint32_t a = in[x];
+                out[x] = a << 24 | (red * a + 127) / 255 << 16 | (green * a + 127) / 255 << 8 |
+                         (blue * a + 127) / 255;
+            }
         }
+        const QRect local(0, 0, size.width(), size.height());
         m_painter->drawImage(dst.topLeft(), m_scratch, local);
     }
     m_painter->restore();

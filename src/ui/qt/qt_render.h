@@ -94,6 +94,25 @@ private:
     int m_scale = 100;
     int m_clipDepth = 0;
     QImage m_scratch;  // tinting happens here; reused between frames
+
+    // A tinted picture is its coverage in the tint's colour. The coverage of
+    // each picture at each size is kept, so an animated light costs one pass
+    // over its pixels instead of a painter and a composition per frame.
+    struct TintMask {
+        QString path;
+        QRect source;
+        UiRect corner;
+        bool hole = false;
+        bool xTiled = false;
+        bool yTiled = false;
+        uint32_t colourKey = 0;
+        int scale = 100;
+        QSize size;
+        QImage coverage;  // Format_Alpha8
+    };
+    static constexpr size_t kTintMasks = 64;
+    std::vector<TintMask> m_tintMasks;
+    size_t m_nextTintMask = 0;  // the entry replaced next once the list is full
 };
 
 }  // namespace ui::qt

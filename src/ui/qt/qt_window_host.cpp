@@ -169,10 +169,14 @@ HostWidget::HostWidget(QtWindowHost* host, QWidget* parent, Qt::WindowFlags flag
 
 void HostWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    if (m_host != nullptr)
-        m_host->PaintInto(painter, event->rect());
-    else
+    if (m_host == nullptr) {
         painter.fillRect(event->rect(), QColor::fromRgba(kWindowBackground));
+        return;
+    }
+    // Rect by rect: a few changed keys far apart must not repaint everything
+    // between them.
+    for (const QRect& rect : event->region())
+        m_host->PaintInto(painter, rect);
 }
 
 void HostWidget::mousePressEvent(QMouseEvent* event) {
