@@ -1,9 +1,11 @@
-// CPU time of the whole program with one simulated keyboard attached and
-// animating, over 10 seconds. The program draws through Qt's offscreen
-// platform, so painting costs what it costs on a desktop.
+// CPU time of the whole program with a simulated keyboard and mouse attached
+// and animating, over 10 seconds.
 //   /0: its window minimised, as another program of the session could do it
 //       (design budget: under 0.1 % of one core);
-//   /1: its window shown with the keyboard's picture animating (under 1.5 %).
+//   /1: its window shown with the keyboard's picture animating, drawn through
+//       Qt's offscreen platform (which skips what no screen shows);
+//   /2: the same on a real X server (a private Xvfb, skipped without one):
+//       the window mapped, painting and flushing each frame (under 1.5 %).
 // cpu_percent_<thread> splits the figure by thread: "discovery" sleeps until
 // the kernel (inotify on the endpoint folder, udev for hidraw) reports a change,
 // so it should stay near zero; 0.17 % of a core went there while it polled
@@ -90,15 +92,36 @@ void BM_IdleProgramWithAnimatedKeyboard(benchmark::State& state) {
     fs::copy(fs::path(QUILLON_SOURCE_DIR) / "DefaultData", program / "DefaultData",
              fs::copy_options::recursive);
     setenv("QUILLON_PROGRAM_DIR", program.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const bool minimised = state.range(0) == 0;
+    const bool onX = state.range(0) == 2;
+    pid_t xserver = -1;
+    if (onX) {
+        char* xargv[] = {const_cast<char*>("Xvfb"),        const_cast<char*>(":97"),
+                         const_cast<char*>("-screen"),     const_cast<char*>("0"),
+                         const_cast<char*>("1280x800x24"), nullptr};
+        if (posix_spawnp(&xserver, "Xvfb", nullptr, nullptr, xargv, environ) != 0) {
+            state.SkipWithError("no Xvfb to paint on (apt-get install xvfb)");
+            fs::remove_all(root);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        setenv("DISPLAY", ":97", 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     const fs::path vhid = root / "run" / "Quillon" / "vhid";
     fs::create_directories(vhid);
     fs::permissions(root / "run" / "Quillon", fs::perms::owner_all);
 
     auto keyboard = sim::SimulatedDevice::Serve(sim::KeyboardModel(), vhid / "kb.sock");
-    if (!keyboard) {
-        state.SkipWithError(keyboard.error().message.c_str());
+    auto mouse = sim::SimulatedDevice::Serve(sim::MouseModel(), vhid / "mouse.sock");
+    if (!keyboard || !mouse) {
+        state.SkipWithError("cannot serve the simulated devices");
+        if (xserver > 0) {
+            kill(xserver, SIGTERM);
+            waitpid(xserver, nullptr, 0);
+        }
         return;
     }
     for (auto _ : state) {
@@ -141,11 +164,17 @@ void BM_IdleProgramWithAnimatedKeyboard(benchmark::State& state) {
         state.counters["cpu_percent"] = 100.0 * cpu / wall;
     }
     keyboard->reset();
+    mouse->reset();
+    if (xserver > 0) {
+        kill(xserver, SIGTERM);
+        waitpid(xserver, nullptr, 0);
+    }
     fs::remove_all(root);
 }
 BENCHMARK(BM_IdleProgramWithAnimatedKeyboard)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -13,6 +13,7 @@
 #include "controls/picture_controls.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "keys/key_set_control.h"
+#include "lighting/keyboard_preview.h"
 #include "lighting/light_control.h"
 #include "profiles/panel/device_profile_ui.h"
 #include "sim/simulated_device.h"
@@ -38,67 +39,147 @@ public:
     }
 };
 
-void BM_LightingChangeToKeyboard(benchmark::State& state) {
-    std::string pattern = (fs::temp_directory_path() / "quillon-bench-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const fs::path root = pattern;
-    fs::create_directories(root / "data");
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    ::setenv("QUILLON_PROGRAM_DIR", QUILLON_BENCH_PROGRAM_DIR, 1);
-    {
-        testsupport::UiHarness harness;
+// The keyboard's page on the skin, attached to a simulated keyboard and read,
+// in a temporary data folder; `device` is null (with `error` set) when any of
+// it could not be had.
+class KeyboardPage {
+public:
+    KeyboardPage() {
+        std::string pattern = (fs::temp_directory_path() / "quillon-bench-XXXXXX");
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            error = "no temporary folder";
+            return;
+        }
+        m_root = pattern;
+        fs::create_directories(m_root / "data");
+        ::setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+        ::setenv("QUILLON_PROGRAM_DIR", QUILLON_BENCH_PROGRAM_DIR, 1);
         ui::CPaintManagerUI::SetResourcePath(std::string(QUILLON_BENCH_PROGRAM_DIR) + "/skin/");
         const platform::Status skin = ui::CResourceManager::GetInstance()->LoadResource("res.xml");
-        auto window = harness.CreateWindow(
+        m_window = m_harness.CreateWindow(
             R"(<Window size="1000,640"><VerticalLayout name="holder"/></Window>)", nullptr,
             {1000, 640});
-        PageTags tags;
         ui::CDialogBuilder builder;
         auto built =
-            window
-                ? builder.Create("XML_DEVICE_KEYBOARD", &tags, &window->GetPaintManager())
+            m_window
+                ? builder.Create("XML_DEVICE_KEYBOARD", &m_tags, &m_window->GetPaintManager())
                 : platform::Result<std::unique_ptr<ui::CControlUI>>(platform::Error{"no window"});
-        auto* device = built
-                           ? dynamic_cast<devices::keyboard::CNorvalisKeyboardDevice*>(built->get())
+        auto* page = built ? dynamic_cast<devices::keyboard::CNorvalisKeyboardDevice*>(built->get())
                            : nullptr;
-        auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), root / "kb.sock");
+        auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), m_root / "kb.sock");
         if (!skin) {
-            state.SkipWithError(skin.error().message.c_str());
-        } else if (device == nullptr || !served) {
-            state.SkipWithError("no keyboard page or simulated keyboard");
-        } else {
-            device->SetManager(&window->GetPaintManager(), nullptr, false);
-            device->SetCurrentProfileName("bench");
-            device->Configure(
-                devices::DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Keyboard)));
-            dynamic_cast<ui::CContainerUI*>(window->FindControl("holder"))->Add(std::move(*built));
-            device->CommandProtocol().Connect(transport::ConnectionMode::Cable,
-                                              (*served)->CommandPath());
-            device->SyncFromDevice();
-            device->StopLightThread();
-            int step = 0;
-            for (auto _ : state) {
-                profiles::LightModeRecord record = device->GetLightParams();
-                record.brightness = static_cast<uint8_t>(step++ % 5);
-                device->SetLightParams(record);
-                device->SaveProfileData();
-                device->LoadDeviceFiles();
-                if (device->WriteProfileSettings(devices::SettingsWrite{}) != 1) {
-                    state.SkipWithError("the keyboard did not take the record");
-                    break;
-                }
-            }
-            device->CommandProtocol().Disconnect();
+            error = skin.error().message;
+            return;
         }
-        window.reset();
-        ui::CResourceManager::GetInstance()->Release();
+        if (page == nullptr || !served) {
+            error = "no keyboard page or simulated keyboard";
+            return;
+        }
+        m_keyboard = std::move(*served);
+        page->SetManager(&m_window->GetPaintManager(), nullptr, false);
+        page->SetCurrentProfileName("bench");
+        page->Configure(
+            devices::DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Keyboard)));
+        dynamic_cast<ui::CContainerUI*>(m_window->FindControl("holder"))->Add(std::move(*built));
+        page->CommandProtocol().Connect(transport::ConnectionMode::Cable,
+                                        m_keyboard->CommandPath());
+        page->SyncFromDevice();
+        page->StopLightThread();
+        device = page;
     }
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    ~KeyboardPage() {
+        if (device != nullptr)
+            device->CommandProtocol().Disconnect();
+        m_window.reset();
+        ui::CResourceManager::GetInstance()->Release();
+        std::error_code ec;
+        if (!m_root.empty())
+            fs::remove_all(m_root, ec);
+    }
+
+    devices::keyboard::CNorvalisKeyboardDevice* device = nullptr;
+    std::string error;
+
+private:
+    fs::path m_root;
+    testsupport::UiHarness m_harness;
+    PageTags m_tags;
+    std::unique_ptr<testsupport::TestWindow> m_window;
+    std::unique_ptr<sim::SimulatedDevice> m_keyboard;
+};
+
+void BM_LightingChangeToKeyboard(benchmark::State& state) {
+    KeyboardPage page;
+    if (page.device == nullptr) {
+        state.SkipWithError(page.error.c_str());
+        return;
+    }
+    devices::keyboard::CNorvalisKeyboardDevice* device = page.device;
+    int step = 0;
+    for (auto _ : state) {
+        profiles::LightModeRecord record = device->GetLightParams();
+        record.brightness = static_cast<uint8_t>(step++ % 5);
+        device->SetLightParams(record);
+        device->SaveProfileData();
+        device->LoadDeviceFiles();
+        if (device->WriteProfileSettings(devices::SettingsWrite{}) != 1) {
+            state.SkipWithError("the keyboard did not take the record");
+            break;
+        }
+    }
 }
 BENCHMARK(BM_LightingChangeToKeyboard)->Unit(benchmark::kMillisecond);
+
+// One animated frame on the UI thread: every light of the full keyboard takes
+// a new colour (a moving rainbow), and each changed key asks for its repaint.
+void BM_PresentFrameFullKeyboard(benchmark::State& state) {
+    KeyboardPage page;
+    if (page.device == nullptr) {
+        state.SkipWithError(page.error.c_str());
+        return;
+    }
+    std::array<devices::LedColour, devices::kReactiveLights> frame{};
+    const auto& wheel = devices::ColourWheel();
+    size_t phase = 0;
+    for (auto _ : state) {
+        phase = (phase + 1) % devices::kColourWheelSize;
+        for (size_t i = 0; i < frame.size(); ++i) {
+            const devices::Rgb c = wheel[(phase + 7 * i) % devices::kColourWheelSize];
+            frame[i] = devices::PackLed(c.first, c.second, c.third, 255);
+        }
+        page.device->Preview().Publish(frame);
+        page.device->PresentFrame();
+    }
+}
+BENCHMARK(BM_PresentFrameFullKeyboard)->Unit(benchmark::kMicrosecond);
+
+// The light thread's share of one frame to the keyboard in a host-driven
+// mode: render the effect, then build and send the live colours.
+void BM_RenderAndStreamOneFrame(benchmark::State& state) {
+    KeyboardPage page;
+    if (page.device == nullptr) {
+        state.SkipWithError(page.error.c_str());
+        return;
+    }
+    lighting::KeyboardPreview preview(1);
+    devices::PreviewSettings settings;
+    settings.mode = lighting::preview_mode::kAudio;
+    settings.light.brightness = 4;
+    settings.audio.audioMode = 1;
+    preview.Publish(settings, true);
+    devices::LightPreviewEngine& leds = page.device->Preview();
+    std::array<int32_t, lighting::kAudioBandLevels> levels{};
+    uint32_t now = 0;
+    for (auto _ : state) {
+        for (size_t b = 0; b < levels.size(); ++b)
+            levels[b] = static_cast<int32_t>((now * 37 + b * 211) % 2000);
+        preview.OnAudioLevels(levels);
+        now += 16;
+        preview.Pass(leds, now);
+        preview.Pass(leds, now);  // the audio mode renders every second tick
+        benchmark::DoNotOptimize(page.device->SendLightFrame());
+    }
+}
+BENCHMARK(BM_RenderAndStreamOneFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -180,6 +180,9 @@ protected:
     bool StreamsLightFrames() const override {
         return m_streamsFrames.load() && IsHostLighting() && CommandProtocol().IsOpen();
     }
+
+public:
+    // The light thread's: the current frame as the keyboard's live colours.
     bool SendLightFrame() override;
 
 private:

@@ -413,25 +413,27 @@ bool QtRenderEngine::DrawImage(const UiRect& rect, const ImageDescription& image
                 m_nextTintMask = (m_nextTintMask + 1) % kTintMasks;
             }
         }
-        if (m_scratch.width() < size.width() || m_scratch.height() < size.height()) {
-            m_scratch = QImage(std::max(m_scratch.width(), size.width()),
-                               std::max(m_scratch.height(), size.height()),
-                               QImage::Format_ARGB32_Premultiplied);
-        }
-        const uint32_t red = (tint >> 16) & 0xFF;
-        const uint32_t green = (tint >> 8) & 0xFF;
-        const uint32_t blue = tint & 0xFF;
-        for (int y = 0; y < size.height(); ++y) {
-            const uchar* in = mask->coverage.constScanLine(y);
-            auto* out = reinterpret_cast<QRgb*>(m_scratch.scanLine(y));
-            for (int x = 0; x < size.width(); ++x) {
-                const uint32_t a = in[x];
-                out[x] = a << 24 | (red * a + 127) / 255 << 16 | (green * a + 127) / 255 << 8 |
-                         (blue * a + 127) / 255;
+        // Keys of one size often share a colour (a column of a wave, a
+        // breathing keyboard): the last colour made is kept with its coverage.
+        const uint32_t colour = tint & 0x00FFFFFFu;
+        if (mask->tinted.isNull() || mask->tintColour != colour) {
+            if (mask->tinted.isNull())
+                mask->tinted = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            mask->tintColour = colour;
+            const uint32_t red = colour >> 16;
+            const uint32_t green = (colour >> 8) & 0xFF;
+            const uint32_t blue = colour & 0xFF;
+            for (int y = 0; y < size.height(); ++y) {
+                const uchar* in = mask->coverage.constScanLine(y);
+                auto* out = reinterpret_cast<QRgb*>(mask->tinted.scanLine(y));
+                for (int x = 0; x < size.width(); ++x) {
+                    const uint32_t a = in[x];
+                    out[x] = a << 24 | (red * a + 127) / 255 << 16 | (green * a + 127) / 255 << 8 |
+                             (blue * a + 127) / 255;
+                }
             }
         }
-        const QRect local(0, 0, size.width(), size.height());
-        m_painter->drawImage(dst.topLeft(), m_scratch, local);
+        m_painter->drawImage(dst.topLeft(), mask->tinted);
     }
     m_painter->restore();
     return true;

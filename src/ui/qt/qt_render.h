@@ -93,7 +93,6 @@ private:
     QPainter* m_painter = nullptr;
     int m_scale = 100;
     int m_clipDepth = 0;
-    QImage m_scratch;  // tinting happens here; reused between frames
 
     // A tinted picture is its coverage in the tint's colour. The coverage of
     // each picture at each size is kept, so an animated light costs one pass
@@ -109,6 +108,8 @@ private:
         int scale = 100;
         QSize size;
         QImage coverage;  // Format_Alpha8
+        QImage tinted;    // the coverage in tintColour
+        uint32_t tintColour = 0;
     };
     static constexpr size_t kTintMasks = 64;
     std::vector<TintMask> m_tintMasks;

@@ -24,6 +24,9 @@ namespace ui::qt {
 
 namespace {
 
+// Beyond this many separate rects a repaint is done as one.
+constexpr int kMaxPaintPasses = 8;
+
 // Background shown before the controls paint (and where none paints).
 constexpr QRgb kWindowBackground = 0xFF111318;
 
@@ -173,9 +176,15 @@ void HostWidget::paintEvent(QPaintEvent* event) {
         painter.fillRect(event->rect(), QColor::fromRgba(kWindowBackground));
         return;
     }
-    // Rect by rect: a few changed keys far apart must not repaint everything
-    // between them.
-    for (const QRect& rect : event->region())
+    // A few changed controls far apart are painted rect by rect, so what lies
+    // between them is not painted again; many are painted in one pass, since
+    // each pass walks the whole tree.
+    const QRegion& region = event->region();
+    if (region.rectCount() > kMaxPaintPasses) {
+        m_host->PaintInto(painter, region.boundingRect());
+        return;
+    }
+    for (const QRect& rect : region)
         m_host->PaintInto(painter, rect);
 }
 
