@@ -72,7 +72,7 @@ public:
 
     // Nothing happens when the value is the current one.
     void SetDpi(int dpi);
-    int GetDpi() const { return m_dpi; }
+    int GetDpi() const { return m_pm.GetDPI(); }
     // Shows the colour everywhere (preview, palette, fields) without saving.
     void SetPickerColour(uint32_t argb);
     // Offers the multi-colour choice; without it the choice is hidden and off.
@@ -113,7 +113,6 @@ private:
     int m_presetIndex = 4;
     int m_collectedIndex = 0;
     bool m_multiColour = false;
-    int m_dpi = 96;
 
     ui::CColorPaletteUI* m_palette = nullptr;
     ui::CControlUI* m_showButton = nullptr;
