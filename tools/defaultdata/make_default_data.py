@@ -340,6 +340,26 @@ def effect_file(steps):
         for m, b, s, d, mc, rgb, t, c in steps]}
 
 
+# The colour picker's twenty preset swatches, in the layout's order (the
+# layout shows them; the file remembers them), as ARGB hexadecimal.
+PRESET_COLOURS = [
+    "FFFF0000", "FFFF7A00", "FFFFD000", "FF9BFF00", "FF00FF00",
+    "FF00FF9C", "FF00E5FF", "FF008CFF", "FF0000FF", "FF7A00FF",
+    "FFD000FF", "FFFF0090", "FFE8364F", "FFFF8A80", "FFFFC38A",
+    "FFFFF1A0", "FFA8FFB4", "FF8AD8FF", "FFC7A8FF", "FFFFFFFF",
+]
+
+
+def colour_options():
+    return {"coloroptioninfo": {
+        "palletDialogcoloroption": [{"color": c} for c in PRESET_COLOURS],
+        "palletDialogcoloroption_selectitem": 4,
+        "palletDialogcollectcoloroption": [{"color": "FFFFFFFF", "UserData": ""}
+                                           for _ in range(20)],
+        "palletDialogcollectcoloroption_selectitem": 0,
+    }}
+
+
 def write(name, document):
     text = json.dumps(document, indent=3, separators=(",", " : "), ensure_ascii=False,
                       sort_keys=True)
@@ -354,6 +374,7 @@ def main():
     write("HD.Json", headset_profile())
     write("default_light.json", default_light())
     write("korva_light.config", light_config())
+    write("color_option_info.config", colour_options())
     for guid, steps in EFFECTS.values():
         write(guid + ".light", effect_file(steps))
 
