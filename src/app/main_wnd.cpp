@@ -42,7 +42,6 @@ constexpr PanelLayout kPanelLayouts[] = {
     {"VirtualSetControlUI", "XML\\CustomControlXML\\VirtualSet.xml"},
 };
 
-constexpr uint32_t kFitDelayMs = 100;
 constexpr uint32_t kTrayMenuDelayMs = 10;
 constexpr uint32_t kTopmostMs = 10;
 
@@ -336,10 +335,11 @@ void CMainWnd::OnWindowInit() {
     // waits until creation has shown it. Discovery's first pass shows it
     // again, so the hiding is asked for before the Parts start discovery.
     PostMessage(routing::kMsgHideUntilActivated);
+    // Fitted while still hidden, so it first appears at its final size.
+    FitToMonitor();
     m_devices->OnWindowInit();
     for (const auto& part : m_parts)
         part->OnWindowInit();
-    SetTimer(routing::TimerId(WindowTimer::FitWindow), kFitDelayMs, platform::TimerMode::OneShot);
 }
 
 // ---- Routing ----
@@ -524,7 +524,9 @@ void CMainWnd::HideMainWindow() {
 
 void CMainWnd::FitToMonitor() {
     const bool shown = IsVisible() && !IsMinimized();
-    if (!shown)
+    // Only a minimised window must be restored to take its size; a hidden one
+    // takes it as it is, without being shown for a moment.
+    if (IsMinimized())
         SendMessage(ui::kMsgSysCommand, ui::kScRestore, 0);
     const ui::UiRect monitor = m_env.desktop->MonitorRect(GetWindowRect());
     const DpiChoice choice = AcceptDpi(DpiForMonitor(monitor));

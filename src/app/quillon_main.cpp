@@ -108,8 +108,10 @@ int RunFirstInstance(const StartupOptions& options, IUiBackend& backend,
     {
         platform::Trace("startup: main window");
         auto window = std::make_unique<CMainWnd>(env);
-        if (window->Create(nullptr, routing::kProductWord, kMainWindowStyle, 0, 0, 0,
-                           kMainWindowWidth, kMainWindowHeight)) {
+        // Built hidden: the first activation shows it once, already fitted to
+        // its monitor, instead of mapping it, hiding it and showing it again.
+        if (window->Create(nullptr, routing::kProductWord, kMainWindowStyle & ~ui::kStyleVisible, 0,
+                           0, 0, kMainWindowWidth, kMainWindowHeight)) {
             window->CenterWindow();
             ShutdownSignals signals(loop, window->GetHWND());
             SleepWatcher sleep(loop, window->GetHWND());

@@ -318,7 +318,11 @@ void CContainerUI::DoPaint(IRenderEngine& render, const UiRect& paint) {
     const UiRect clip = GetClientArea().Intersect(paint);
     if (clip.IsEmpty() || m_items.empty())
         return;
-    render.PushClip(clip);
+    // The painter is clipped to `paint` already; a container around the whole
+    // of it needs no clip of its own (the common case when a few keys repaint).
+    const bool narrower = clip != paint;
+    if (narrower)
+        render.PushClip(clip);
     for (auto& item : m_items) {
         if (!item->IsVisible())
             continue;
@@ -327,7 +331,8 @@ void CContainerUI::DoPaint(IRenderEngine& render, const UiRect& paint) {
         item->DoPaint(render, clip);
     }
     PaintScrollThumb(render);
-    render.PopClip();
+    if (narrower)
+        render.PopClip();
 }
 
 void CContainerUI::PaintScrollThumb(IRenderEngine& render) {

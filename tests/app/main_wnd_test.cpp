@@ -540,13 +540,12 @@ TEST_F(MainWndTest, LayoutTagsOfTheProgramCreateTheirControls) {
 
 TEST_F(MainWndTest, FittingScalesTheWindowToItsMonitor) {
     Start();
-    EXPECT_EQ(wnd->GetWindowRect().Width(), 800);
-    EXPECT_EQ(wnd->GetWindowRect().Height(), 572);
-    ui.Advance(99);
-    EXPECT_EQ(wnd->GetWindowRect().Width(), 800);  // timer 1011 is due at 100 ms
-    ui.Advance(1);
+    // Fitted while it is set up, so it first appears at its final size and no
+    // timer resizes it afterwards.
     EXPECT_EQ(wnd->GetWindowRect(), (UiRect{210, 60, 1710, 1020}));  // 1000 x 640 at 144 dpi
     EXPECT_EQ(wnd->GetPaintManager().GetDPI(), 144);
+    ui.Advance(200);
+    EXPECT_EQ(wnd->GetWindowRect(), (UiRect{210, 60, 1710, 1020}));
     EXPECT_TRUE(Visible());
 
     // A smaller monitor: 96 dpi, 1000 x 640, centred; a hidden window stays hidden.

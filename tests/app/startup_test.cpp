@@ -92,7 +92,9 @@ TEST(StartupTest, StartsAndTearsDownInOrder) {
     bool shown = false;
     std::shared_ptr<std::function<void()>> keepAlive;
     options.onWindowCreated = [&](app::CMainWnd& wnd) {
-        EXPECT_EQ(wnd.GetWindowRect(), (ui::UiRect{560, 254, 1360, 826}));  // 800 x 572, centred
+        // Built hidden and already fitted to its monitor: it is shown once, at its final size.
+        EXPECT_FALSE(wnd.IsVisible());
+        EXPECT_EQ(wnd.GetWindowRect(), (ui::UiRect{210, 60, 1710, 1020}));
         // Once the first discovery pass has shown the window, the user chooses "exit".
         platform::MessageLoop* loop = ui::CPaintManagerUI::GetMessageLoop();
         auto exitWhenShown = std::make_shared<std::function<void()>>();
