@@ -91,6 +91,10 @@ int MuteFlag(int32_t value) {
 
 }  // namespace
 
+std::string_view NoticeTextId(AudioNotice notice) {
+    return notice == AudioNotice::InitFailed ? "audio_init_failed" : "audio_features_failed";
+}
+
 std::optional<int32_t> AudioReading::Integer() const {
     return HasValue() ? ParseInteger(text) : std::nullopt;
 }

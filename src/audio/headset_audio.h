@@ -39,6 +39,11 @@ enum class AudioNotice {
     FeatureListShort,  // an endpoint's feature list had fewer than seven parts
 };
 
+// The language text of a notice, and of the note a panel shows when the
+// headset's own effects are not reachable (`EffectsReachable` false).
+std::string_view NoticeTextId(AudioNotice notice);
+inline constexpr std::string_view kEffectsNotAppliedTextId = "audio_effects_not_applied";
+
 struct AudioFeatures {
     uint32_t word1 = 0;  // part 0 of the feature list
     uint32_t word2 = 0;  // part 4

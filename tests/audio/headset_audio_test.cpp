@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -347,6 +349,20 @@ TEST(HeadsetAudio, BackendsAreChosenByName) {
     EXPECT_FALSE(MakeAudioConfLib(AudioBackend::Absent)->Load());
     EXPECT_TRUE(MakeAudioConfLib(AudioBackend::Simulated)->Load());
     EXPECT_FALSE(MakeAudioConfLib(AudioBackend::Alsa)->ReachesChipEffects());
+}
+
+TEST(HeadsetAudio, EveryTextItNamesIsInBothLanguages) {
+    for (const char* file : {"lan_en.xml", "lan_cn.xml"}) {
+        std::ifstream in(std::string(QUILLON_SKIN_DIR) + "/" + file);
+        std::stringstream text;
+        text << in.rdbuf();
+        for (const std::string_view id :
+             {NoticeTextId(AudioNotice::InitFailed), NoticeTextId(AudioNotice::FeatureListShort),
+              kEffectsNotAppliedTextId}) {
+            EXPECT_NE(text.str().find("id=\"" + std::string(id) + "\""), std::string::npos)
+                << file << " " << id;
+        }
+    }
 }
 
 }  // namespace
