@@ -23,8 +23,9 @@ namespace fs = std::filesystem;
 // above the devices and below the shell; they may use each other.
 const std::map<std::string, std::set<std::string>>& Layers() {
     static const std::set<std::string> kBelowParts = {
-        "routing",  "devices",        "keys",      "macros",  "macros/panel", "windows", "controls",
-        "profiles", "profiles/panel", "transport", "catalog", "ui",           "platform"};
+        "routing", "devices",  "keys",     "macros",         "macros/panel",
+        "windows", "controls", "profiles", "profiles/panel", "transport",
+        "catalog", "ui",       "platform", "audio"};
     static const std::set<std::string> kParts = {"app/devicemanager", "app/hook", "app/commands",
                                                  "lighting"};
     static const std::map<std::string, std::set<std::string>> layers = [] {
@@ -34,6 +35,9 @@ const std::map<std::string, std::set<std::string>>& Layers() {
             {"ui", {"platform"}},
             {"ui/qt", {"ui", "platform"}},
             {"transport", {"catalog", "platform"}},
+            // The headset chip's configuration library: the headset device
+            // uses it, so it sits below the devices.
+            {"audio", {"platform"}},
             {"sim", {"transport", "catalog", "platform"}},
             {"controls", {"ui", "platform"}},
             {"profiles", {"catalog", "platform"}},
@@ -48,7 +52,7 @@ const std::map<std::string, std::set<std::string>>& Layers() {
             {"profiles/panel", {"profiles", "catalog", "ui", "platform"}},
             {"devices",
              {"controls", "profiles", "profiles/panel", "macros", "macros/panel", "keys",
-              "transport", "catalog", "ui", "platform"}},
+              "transport", "catalog", "audio", "ui", "platform"}},
             {"routing", {"controls", "ui", "platform"}},
             // The message box and the about window: windows of the UI library.
             {"windows", {"ui", "platform"}},
