@@ -460,12 +460,16 @@ void QtRenderEngine::DrawText(const UiRect& rect, std::string_view text, const F
         if ((align & kAlignEndEllipsis) != 0)
             s = QFontMetrics(f).elidedText(s, Qt::ElideRight, r.width());
     }
-    m_painter->save();
+    // drawText clips to the rect by itself where the text would leave it; a
+    // saved state and a clip of our own around every caption cost more than
+    // the text.
+    const QFont oldFont = m_painter->font();
+    const QPen oldPen = m_painter->pen();
     m_painter->setFont(f);
     m_painter->setPen(ToColor(argb));
-    m_painter->setClipRect(r, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     m_painter->drawText(r, flags, s);
-    m_painter->restore();
+    m_painter->setFont(oldFont);
+    m_painter->setPen(oldPen);
 }
 
 UiSize QtRenderEngine::MeasureText(std::string_view text, const FontInfo& font, int scale) {
