@@ -8,6 +8,7 @@
 //     --skin DIR      the skin folder (default: skin/ beside the program)
 //     --size WxH      client size at 96 DPI (default: the layout's)
 //     --hover NAME, --press NAME, --focus NAME   show a control in that state
+//     --text NAME=ID  show the language file's text ID in a control the program fills
 //     --show          open a real window instead (needs a display); with --out,
 //                     the window is grabbed once it is up and the program ends
 //
@@ -31,7 +32,8 @@ namespace {
 int Usage() {
     std::fputs(
         "usage: quillon-shot [--out FILE] [--dpi N] [--lang L] [--skin DIR] [--size WxH]\n"
-        "                    [--hover NAME] [--press NAME] [--focus NAME] [--show] LAYOUT\n",
+        "                    [--hover NAME] [--press NAME] [--focus NAME] [--text NAME=ID]...\n"
+        "                    [--show] LAYOUT\n",
         stderr);
     return 2;
 }
@@ -92,6 +94,12 @@ int main(int argc, char** argv) {
             options.press = v;
         } else if (arg == "--focus" && (v = next())) {
             options.focus = v;
+        } else if (arg == "--text" && (v = next())) {
+            const std::string pair = v;
+            const size_t eq = pair.find('=');
+            if (eq == std::string::npos || eq == 0)
+                return Usage();
+            options.texts.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
         } else if (!arg.empty() && arg[0] != '-' && options.layout.empty()) {
             options.layout = arg;
         } else {

@@ -121,6 +121,12 @@ platform::Result<Shot> Render(const Options& options) {
     window.ResizeClient(size.cx, size.cy);
     pm.SetDPI(options.dpi);
     window.ResizeClient(pm.Scale(size.cx), pm.Scale(size.cy));
+    for (const auto& [name, id] : options.texts) {
+        if (ui::CControlUI* c = pm.FindControl(name)) {
+            c->SetResourceText(true);
+            c->SetText(id);
+        }
+    }
     pm.LayoutIfNeeded();
 
     auto centre = [&](const std::string& name, ui::UiPoint& pt) {

@@ -5,6 +5,7 @@
 // containers, so every layout of the skin can be looked at.
 #include <QImage>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/result.h"
@@ -22,6 +23,9 @@ struct Options {
     std::string hover;     // a control shown with the mouse over it
     std::string press;     // a control shown pressed
     std::string focus;     // a control given the keyboard focus
+    // Controls whose text the program sets at run time, shown with a text of
+    // the language file: {control name, text id}.
+    std::vector<std::pair<std::string, std::string>> texts;
 };
 
 struct Shot {
