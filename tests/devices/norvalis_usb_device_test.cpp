@@ -660,6 +660,24 @@ TEST_F(LightThreadTest, RestsWhileNobodySeesTheFrames) {
     EXPECT_FALSE(m_device.IsLightThreadRunning());
 }
 
+TEST_F(LightThreadTest, APageOutOfSightDrawsNoPreviewButStillStreams) {
+    m_device.CommandProtocol().SetOpen(true);
+    m_device.SetPageShown(false);  // another device's page is on screen
+    m_device.StartLightThread();
+    m_clock.AdvanceUs(20 * platform::kTimerTickUs);
+    EXPECT_EQ(m_device.LightPasses(), 0u);
+
+    m_device.StartStreaming();  // its own lights still need the frames
+    Tick();
+    EXPECT_EQ(m_device.frames.load(), 1);
+    m_device.streams.store(false);
+
+    m_device.SetPageShown(true);
+    Tick();
+    EXPECT_EQ(m_device.frames.load(), 1);
+    m_device.StopLightThread();
+}
+
 TEST_F(LightThreadTest, ClosedDeviceIdlesAndResumesWhenOpened) {
     m_device.StartLightThread();
     m_clock.AdvanceMs(1000);
