@@ -451,25 +451,76 @@ void QtRenderEngine::DrawText(const UiRect& rect, std::string_view text, const F
     flags |= (align & kAlignVCenter)  ? Qt::AlignVCenter
              : (align & kAlignBottom) ? Qt::AlignBottom
                                       : Qt::AlignTop;
-    QString s = FromUtf8(text);
     const QRect r = ToQRect(rect);
-    if ((align & kAlignWordBreak) != 0 && (align & kAlignSingleLine) == 0) {
-        flags |= Qt::TextWordWrap;
-    } else {
-        flags |= Qt::TextSingleLine;
-        if ((align & kAlignEndEllipsis) != 0)
-            s = QFontMetrics(f).elidedText(s, Qt::ElideRight, r.width());
-    }
-    // drawText clips to the rect by itself where the text would leave it; a
-    // saved state and a clip of our own around every caption cost more than
-    // the text.
+    const bool wrap = (align & kAlignWordBreak) != 0 && (align & kAlignSingleLine) == 0;
+    flags |= wrap ? Qt::TextWordWrap : Qt::TextSingleLine;
+    const bool elide = !wrap && (align & kAlignEndEllipsis) != 0;
     const QFont oldFont = m_painter->font();
     const QPen oldPen = m_painter->pen();
     m_painter->setFont(f);
     m_painter->setPen(ToColor(argb));
-    m_painter->drawText(r, flags, s);
+    // The same captions are drawn again and again (an animated keyboard
+    // repaints every key many times a second): their layout is kept.
+    if (const CachedText* cached = LaidOutText(text, font, scale, flags, elide, r.size())) {
+        m_painter->drawStaticText(r.topLeft() + cached->offset, cached->layout);
+    } else {
+        // Text larger than its box: drawText clips it to the box.
+        QString s = FromUtf8(text);
+        if (elide)
+            s = QFontMetrics(f).elidedText(s, Qt::ElideRight, r.width());
+        m_painter->drawText(r, flags, s);
+    }
     m_painter->setFont(oldFont);
     m_painter->setPen(oldPen);
+}
+
+const QtRenderEngine::CachedText* QtRenderEngine::LaidOutText(std::string_view text,
+                                                              const FontInfo& font, int scale,
+                                                              int flags, bool elide, QSize box) {
+    const size_t hash = std::hash<std::string_view>{}(text);
+    for (CachedText& t : m_texts) {
+        if (t.hash == hash && t.flags == flags && t.box == box && t.scale == scale &&
+            t.elide == elide && t.text == text && t.font == font)
+            return t.fits ? &t : nullptr;
+    }
+    const QFont& f = Font(font, scale);
+    QString s = FromUtf8(text);
+    if (elide)
+        s = QFontMetrics(f).elidedText(s, Qt::ElideRight, box.width());
+    CachedText made;
+    made.hash = hash;
+    made.text = std::string(text);
+    made.font = font;
+    made.scale = scale;
+    made.flags = flags;
+    made.elide = elide;
+    made.box = box;
+    made.layout.setText(s);
+    made.layout.setTextFormat(Qt::PlainText);
+    QTextOption option(static_cast<Qt::Alignment>(flags & Qt::AlignHorizontal_Mask));
+    option.setWrapMode((flags & Qt::TextWordWrap) != 0 ? QTextOption::WordWrap
+                                                       : QTextOption::NoWrap);
+    made.layout.setTextOption(option);
+    made.layout.setTextWidth(box.width());
+    made.layout.prepare(QTransform(), f);
+    const QSizeF size = made.layout.size();
+    const qreal natural =
+        (flags & Qt::TextWordWrap) != 0 ? size.width() : QFontMetrics(f).horizontalAdvance(s);
+    made.fits = natural <= box.width() && size.height() <= box.height();
+    int y = 0;
+    if ((flags & Qt::AlignVCenter) != 0)
+        y = static_cast<int>((box.height() - size.height()) / 2);
+    else if ((flags & Qt::AlignBottom) != 0)
+        y = static_cast<int>(box.height() - size.height());
+    made.offset = QPoint(0, y);
+    if (m_texts.size() < kCachedTexts) {
+        m_texts.push_back(std::move(made));
+        return m_texts.back().fits ? &m_texts.back() : nullptr;
+    }
+    CachedText& slot = m_texts[m_nextText];
+    m_nextText = (m_nextText + 1) % kCachedTexts;
+    slot = std::move(made);
+    return slot.fits ? &slot : nullptr;
 }
 
 UiSize QtRenderEngine::MeasureText(std::string_view text, const FontInfo& font, int scale) {

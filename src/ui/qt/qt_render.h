@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
 #include <QString>
 #include <memory>
 #include <unordered_map>
@@ -112,6 +113,26 @@ private:
         uint32_t tintColour = 0;
     };
     static constexpr size_t kTintMasks = 64;
+
+    // A caption laid out once for its font and box; `fits` false when it is
+    // larger than its box (drawn the slow way, clipped).
+    struct CachedText {
+        size_t hash = 0;
+        std::string text;
+        FontInfo font;
+        int scale = 100;
+        int flags = 0;
+        bool elide = false;
+        QSize box;
+        QStaticText layout;
+        QPoint offset;
+        bool fits = false;
+    };
+    const CachedText* LaidOutText(std::string_view text, const FontInfo& font, int scale, int flags,
+                                  bool elide, QSize box);
+    static constexpr size_t kCachedTexts = 512;
+    std::vector<CachedText> m_texts;
+    size_t m_nextText = 0;
     std::vector<TintMask> m_tintMasks;
     size_t m_nextTintMask = 0;  // the entry replaced next once the list is full
 };
