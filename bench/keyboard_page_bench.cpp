@@ -9,16 +9,21 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/picture_controls.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "keys/key_set_control.h"
 #include "lighting/keyboard_preview.h"
 #include "lighting/light_control.h"
+#include "macros/macro_event.h"
+#include "macros/panel/macro_control.h"
 #include "profiles/panel/device_profile_ui.h"
 #include "sim/simulated_device.h"
 #include "support/ui_harness.h"
 #include "ui/builder.h"
+#include "ui/list.h"
+#include "ui/render.h"
 #include "ui/resource_manager.h"
 
 namespace {
@@ -30,8 +35,8 @@ public:
     std::unique_ptr<ui::CControlUI> CreateControl(std::string_view tag) override {
         for (std::span<const ui::ControlClass> classes :
              {devices::keyboard::KeyboardControlClasses(), keys::KeySetControlClasses(),
-              lighting::LightControlClasses(), controls::PictureControlClasses(),
-              profiles::DeviceProfileClasses()}) {
+              lighting::LightControlClasses(), macros::MacroControlClasses(),
+              controls::PictureControlClasses(), profiles::DeviceProfileClasses()}) {
             if (auto c = ui::CreateByTag(classes, tag))
                 return c;
         }
@@ -96,6 +101,8 @@ public:
         if (!m_root.empty())
             fs::remove_all(m_root, ec);
     }
+
+    ui::CPaintManagerUI& PaintManager() { return m_window->GetPaintManager(); }
 
     devices::keyboard::CNorvalisKeyboardDevice* device = nullptr;
     std::string error;
@@ -181,5 +188,76 @@ void BM_RenderAndStreamOneFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderAndStreamOneFrame)->Unit(benchmark::kMicrosecond);
+
+// The most steps a recording makes.
+constexpr size_t kLongMacroSteps = 4000;
+
+// A long recording on the macro page: 4,000 steps, alternating key presses
+// and releases with mouse moves between.
+std::vector<macros::MacroEvent> LongMacro() {
+    std::vector<macros::MacroEvent> events;
+    events.reserve(kLongMacroSteps);
+    for (size_t i = 0; i < kLongMacroSteps; ++i) {
+        macros::MacroEvent e;
+        e.action = i % 2 == 0 ? "down" : "up";
+        e.type = i % 8 < 6 ? 10 : 4;
+        e.button = static_cast<uint8_t>(4 + i % 26);
+        e.delayMs = static_cast<uint16_t>(i % 300);
+        events.push_back(e);
+    }
+    return events;
+}
+
+macros::CMacroControlUI* MacroPage(KeyboardPage& page) {
+    page.device->SetFunctionPage(devices::FunctionPage::Macros);
+    if (auto* pages = dynamic_cast<ui::CTabLayoutUI*>(
+            page.PaintManager().FindControl("device_function_switch")))
+        pages->SelectItem(1);
+    return page.device->GetMacroPanel();
+}
+
+// Showing a macro of 4,000 steps: the rows built, laid out and painted once.
+void BM_MacroPanelFill4000Steps(benchmark::State& state) {
+    KeyboardPage page;
+    macros::CMacroControlUI* panel = page.device != nullptr ? MacroPage(page) : nullptr;
+    if (panel == nullptr) {
+        state.SkipWithError(page.error.empty() ? "no macro panel" : page.error.c_str());
+        return;
+    }
+    const std::vector<macros::MacroEvent> events = LongMacro();
+    ui::NullRenderEngine render;
+    for (auto _ : state) {
+        panel->ShowSteps(events);
+        page.PaintManager().LayoutIfNeeded();
+        page.PaintManager().Paint(render, {0, 0, 1000, 640});
+    }
+    state.counters["steps"] = static_cast<double>(panel->StepCount());
+}
+BENCHMARK(BM_MacroPanelFill4000Steps)->Unit(benchmark::kMillisecond);
+
+// Scrolling through those 4,000 steps a line at a time, each position laid
+// out and painted as the window would.
+void BM_MacroPanelScroll4000Steps(benchmark::State& state) {
+    KeyboardPage page;
+    macros::CMacroControlUI* panel = page.device != nullptr ? MacroPage(page) : nullptr;
+    if (panel == nullptr) {
+        state.SkipWithError(page.error.empty() ? "no macro panel" : page.error.c_str());
+        return;
+    }
+    panel->ShowSteps(LongMacro());
+    auto* list = dynamic_cast<ui::CListUI*>(page.PaintManager().FindControl("macro_action_list"));
+    page.PaintManager().LayoutIfNeeded();
+    ui::NullRenderEngine render;
+    int lines = 0;
+    for (auto _ : state) {
+        if (++lines % 2000 == 0)
+            list->HomeUp();
+        else
+            list->LineDown();
+        page.PaintManager().LayoutIfNeeded();
+        page.PaintManager().Paint(render, {0, 0, 1000, 640});
+    }
+}
+BENCHMARK(BM_MacroPanelScroll4000Steps)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

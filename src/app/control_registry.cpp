@@ -7,6 +7,7 @@
 #include "keys/key_set_control.h"
 #include "lighting/keyboard_preview.h"
 #include "lighting/light_control.h"
+#include "macros/panel/macro_control.h"
 #include "platform/trace.h"
 #include "profiles/panel/device_profile_ui.h"
 #include "ui/menu.h"
@@ -19,7 +20,7 @@ std::vector<ui::ControlClass> ProgramControlClasses() {
          {controls::PictureControlClasses(), devicemanager::SelectorControlClasses(),
           devices::DeviceControlClasses(), devices::keyboard::KeyboardControlClasses(),
           keys::KeySetControlClasses(), lighting::LightControlClasses(),
-          profiles::DeviceProfileClasses()}) {
+          macros::MacroControlClasses(), profiles::DeviceProfileClasses()}) {
         classes.insert(classes.end(), module.begin(), module.end());
     }
     return classes;

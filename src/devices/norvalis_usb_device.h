@@ -36,6 +36,9 @@
 namespace keys {
 class CKeySetControlUI;
 }  // namespace keys
+namespace macros {
+class CMacroControlUI;
+}  // namespace macros
 
 namespace ui {
 class CDeviceKeyButtonUI;
@@ -214,6 +217,8 @@ public:
     virtual void SelectKey2(int index) { m_selectedKey2 = index; }
     // The page's key assignment panel, for the kinds that have one.
     virtual keys::CKeySetControlUI* GetKeyPanel() { return nullptr; }
+    // The page's macro editor, for the kinds that have one.
+    virtual macros::CMacroControlUI* GetMacroPanel() { return nullptr; }
     // Whether key `index` may be given another function on the current page.
     virtual bool IsKeyAssignable(int /*index*/) const { return true; }
     // Takes what the key panel shows as the selected key's function.

@@ -22,6 +22,7 @@
 #include "ui/controls.h"
 #include "ui/event.h"
 #include "ui/file_dialog.h"
+#include "ui/list.h"
 #include "ui/menu.h"
 #include "ui/resource_manager.h"
 
@@ -32,7 +33,8 @@ using devices::keyboard::CNorvalisKeyboardDevice;
 
 // Command codes as the keyboard knows them, written out.
 constexpr uint8_t kBegin = 0x01, kEnd = 0x02, kInfo = 0x03, kWriteSettings = 0x06,
-                  kWriteKeys = 0x09, kWritePage = 0x0B, kStatus = 0x1A, kWriteFnKeys = 0x27;
+                  kWriteKeys = 0x09, kWritePage = 0x0B, kWriteMacros = 0x15, kStatus = 0x1A,
+                  kWriteFnKeys = 0x27;
 constexpr size_t kPollingRateByte = 22;
 
 class KeyboardPageTest : public ::testing::Test {
@@ -390,6 +392,132 @@ TEST_F(KeyboardPageTest, ProfilesAreMadeKeptAndSwitchedFromTheMenu) {
     EXPECT_EQ(list()["profileselect"].asInt(), 0);
     EXPECT_EQ(device->GetCurrentProfileName(), list()["profilelist"][0]["profileUUID"].asString());
     ui::SetFileDialogs(nullptr);
+    device->StopLightThread();
+}
+
+// One step of a macro as its file holds it.
+struct FileStep {
+    std::string action;
+    int type;
+    int button;
+    std::string delay;
+    bool operator==(const FileStep&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const FileStep& s) {
+    return out << "{" << s.action << " " << s.type << " " << s.button << " " << s.delay << "}";
+}
+
+TEST_F(KeyboardPageTest, AMacroMadeOnTheMacroPageIsSavedAndPlayedByTheKeyboard) {
+    CNorvalisKeyboardDevice* device = StartWithKeyboard();
+    ASSERT_NE(device, nullptr);
+    testsupport::UiDriver driver(*wnd);
+    const fs::path folder = tempEnv.DataHome() / "Quillon" / "keyboard";
+    auto index = [&] { return profiles::CJsonFile().Read(folder / "macro.config"); };
+    auto steps = [&] {
+        std::vector<FileStep> out;
+        const Json::Value doc = profiles::CJsonFile().Read(
+            folder / (index()["MacroInfo"][0]["Guid"].asString() + ".mac"));
+        for (const Json::Value& e : doc["Events"])
+            out.push_back({e["Action"].asString(), e["Type"].asInt(), e["Button"].asInt(),
+                           e["Delay"].asString()});
+        return out;
+    };
+    auto stepList = [&] {
+        return dynamic_cast<ui::CListUI*>(wnd->FindControl("macro_action_list"));
+    };
+
+    ASSERT_TRUE(Click("macro_Op_tab"));
+    EXPECT_FALSE(wnd->FindControl("keyboard_picture_row")->IsVisible())
+        << "the editor takes the picture's room";
+    EXPECT_FALSE(wnd->FindControl("macro_action_layout")->IsEnabled());
+    {
+        Answers no({false});
+        ASSERT_TRUE(Click("macro_btn_name_add"));
+        EXPECT_EQ(no.told.size(), 1u);
+    }
+    EXPECT_TRUE(index().isNull()) << "answered no: no macro";
+    {
+        Answers yes({true});
+        ASSERT_TRUE(Click("macro_btn_name_add"));
+    }
+    ASSERT_EQ(index()["MacroInfo"].size(), 1u);
+    EXPECT_EQ(index()["MacroInfo"][0]["MacroName"].asString(), "macro_1");
+    EXPECT_TRUE(wnd->FindControl("macro_action_layout")->IsEnabled());
+    EXPECT_EQ(wnd->FindControl("macro_edit_macroname")->GetText(), "macro_1");
+
+    // Moves up and left, then a left click from a step's menu.
+    ASSERT_TRUE(Click("macro_inset_moveupkey_btn"));
+    ASSERT_TRUE(driver.Type("mouse_x_left_edit", "\b\b25")) << driver.LastError();
+    ASSERT_TRUE(Click("macro_inset_moveleftkey_btn"));
+    ASSERT_EQ(stepList()->GetCount(), 2);
+    ASSERT_TRUE(driver.DoubleClick(stepList()->GetItemAt(1))) << driver.LastError();
+    ui::MenuCommand leftClick{"left_click", "", ""};
+    wnd->SendMessage(ui::kMsgMenuClick, 0, reinterpret_cast<intptr_t>(&leftClick));
+    EXPECT_EQ(steps(), (std::vector<FileStep>{{"down", 5, 10, "50"},
+                                              {"down", 4, 25, "50"},
+                                              {"down", 1, 1, "50"},
+                                              {"up", 1, 1, "50"}}));
+    // The first step's delay edited: saved when the edit is left.
+    ASSERT_TRUE(driver.Type("macro_delay", "\b\b\b250")) << driver.LastError();
+    driver.KillFocus();
+    EXPECT_EQ(steps().front().delay, "250");
+    // The release to the top, then one down.
+    ASSERT_TRUE(driver.Select("macro_action_list", 3)) << driver.LastError();
+    ASSERT_TRUE(Click("macro_btn_uptop"));
+    ASSERT_TRUE(Click("macro_btn_down"));
+    const std::vector<FileStep> made = {
+        {"down", 5, 10, "250"}, {"up", 1, 1, "50"}, {"down", 4, 25, "50"}, {"down", 1, 1, "50"}};
+    EXPECT_EQ(steps(), made);
+
+    // Key A plays the macro, stored on the keyboard.
+    constexpr int kA = 64, kMacroItem = 10;
+    ASSERT_TRUE(Click("key_Op_tab"));
+    ASSERT_TRUE(driver.Click(device->GetKeyButton(kA))) << driver.LastError();
+    ASSERT_TRUE(driver.Select("keyset_function_combo", kMacroItem)) << driver.LastError();
+    ASSERT_TRUE(driver.Select("keyset_macro_combo", 0)) << driver.LastError();
+    ASSERT_EQ(device->GetKeyList()[kA].normal.type, 0x70);
+    keyboard->Core().ClearLog();
+    ASSERT_TRUE(Click("key_butt_prosave"));
+    auto image = [&] { return keyboard->Core().ReadRegion(sim::Region::Macro, 0, 38); };
+    // Header, one offset, the record of 4 events; each event: delay, type with
+    // the press bit, button.
+    EXPECT_EQ(image(),
+              (std::vector<uint8_t>{0xAA, 0x55, 38,   0,  1,  0, 0,    0,  0,  0,   0,    0,    0,
+                                    0,    0,    0,    18, 0,  4, 0,    0,  0,  250, 0,    0x85, 10,
+                                    50,   0,    0x01, 1,  50, 0, 0x84, 25, 50, 0,   0x81, 1}));
+
+    // The macro edited again and saved: the keyboard plays the new version.
+    ASSERT_TRUE(Click("macro_Op_tab"));
+    ASSERT_TRUE(driver.Type("macro_delay", "\b\b\b\b\b40")) << driver.LastError();
+    keyboard->Core().ClearLog();
+    ASSERT_TRUE(Click("macro_btn_save"));
+    EXPECT_EQ(steps().front().delay, "40");
+    EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kInfo, kBegin, kWriteMacros, kEnd}));
+    EXPECT_EQ(image()[22], 40);
+
+    // Deleting it, answered no to either question, changes nothing.
+    const Json::Value before = index();
+    for (const std::vector<bool>& answers : {std::vector<bool>{false}, {true, false}}) {
+        Answers asked(answers);
+        ASSERT_TRUE(Click("macro_btn_name_sub"));
+        EXPECT_EQ(asked.told.size(), answers.size()) << "the second asks about key A";
+    }
+    EXPECT_EQ(index(), before);
+    EXPECT_EQ(device->GetKeyList()[kA].normal.type, 0x70);
+    EXPECT_EQ(steps().front().delay, "40");
+    // Answered yes twice: gone, and key A types A again, on the keyboard too.
+    keyboard->Core().ClearLog();
+    {
+        Answers yes({true, true});
+        ASSERT_TRUE(Click("macro_btn_name_sub"));
+    }
+    EXPECT_EQ(index()["MacroInfo"].size(), 0u);
+    EXPECT_EQ(device->GetKeyList()[kA].normal.type, device->GetKeyList()[kA].defaultCode.type);
+    const std::vector<uint8_t> table = keyboard->Core().ReadRegion(sim::Region::KeyTable, 0, 512);
+    const size_t a = device->Maps().deviceKey[kA];
+    EXPECT_NE(table[a * 3], 0x70);
+    EXPECT_FALSE(wnd->FindControl("macro_action_layout")->IsEnabled());
     device->StopLightThread();
 }
 

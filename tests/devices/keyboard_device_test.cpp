@@ -14,6 +14,7 @@
 #include "keys/key_set_control.h"
 #include "lighting/keyboard_preview.h"
 #include "lighting/light_control.h"
+#include "macros/panel/macro_control.h"
 #include "platform/paths.h"
 #include "profiles/json_file.h"
 #include "profiles/panel/device_profile_ui.h"
@@ -50,6 +51,8 @@ public:
         if (auto c = ui::CreateByTag(keys::KeySetControlClasses(), tag))
             return c;
         if (auto c = ui::CreateByTag(lighting::LightControlClasses(), tag))
+            return c;
+        if (auto c = ui::CreateByTag(macros::MacroControlClasses(), tag))
             return c;
         if (auto c = ui::CreateByTag(profiles::DeviceProfileClasses(), tag))
             return c;

@@ -18,6 +18,7 @@
 #include "devices/norvalis_usb_device.h"
 #include "keys/key_set_control.h"
 #include "lighting/light_control.h"
+#include "macros/panel/macro_control.h"
 #include "profiles/panel/device_profile_ui.h"
 #include "support/ui_harness.h"
 #include "ui/builder.h"
@@ -52,6 +53,8 @@ public:
         if (auto panel = ui::CreateByTag(keys::KeySetControlClasses(), tag))
             return panel;
         if (auto panel = ui::CreateByTag(lighting::LightControlClasses(), tag))
+            return panel;
+        if (auto panel = ui::CreateByTag(macros::MacroControlClasses(), tag))
             return panel;
         if (auto panel = ui::CreateByTag(profiles::DeviceProfileClasses(), tag))
             return panel;

@@ -99,8 +99,12 @@ bool UiDriver::Click(std::string_view name) {
 }
 
 bool UiDriver::DoubleClick(std::string_view name) {
+    return DoubleClick(Find(name));
+}
+
+bool UiDriver::DoubleClick(ui::CControlUI* control) {
     UiPoint pt;
-    if (!Reachable(Find(name), pt))
+    if (!Reachable(control, pt))
         return false;
     MoveMouse(pt);
     Send(ui::kMsgLButtonDown, 0, ui::MakePointParam(pt));

@@ -83,6 +83,7 @@ public:
     bool Click(std::string_view name);
     bool Click(ui::CControlUI* control);
     bool DoubleClick(std::string_view name);
+    bool DoubleClick(ui::CControlUI* control);
     // Clicks into the control (the focus moves there), then types. "\n" is the
     // Return key, "\b" a backspace.
     bool Type(std::string_view name, std::string_view text);

@@ -340,7 +340,7 @@ TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
   <Style name="kb_pending" value="font=&quot;7&quot; textcolor=&quot;#FF6B7385&quot; align=&quot;center&quot;"/>
   <NorvalisKeyboardDevice name="keyboard_device">
     <VerticalLayout name="keyboard_page" inset="0,12,0,0" childpadding="8">
-      <HorizontalLayout height="{height}">
+      <HorizontalLayout name="keyboard_picture_row" height="{height}">
         <Control/>
         <SelectPanel name="keyboard_device_key_light" width="{width}" height="{height}" bkimage="device/keyboard/keyboard.svg">
 {buttons}
@@ -375,9 +375,7 @@ TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
           </VerticalLayout>
           <Control/>
         </TabLayout>
-        <VerticalLayout name="MacroControlItem">
-          <Label style="kb_pending" text="panel_pending" resourcetext="true"/>
-        </VerticalLayout>
+        <Include source="XML_MACROCONTROL"/>
         <Control/>
         <HorizontalLayout name="keyboard_system_page" childpadding="12">
           <VerticalLayout style="kb_card" width="296">

@@ -8,6 +8,7 @@
 #include "keys/key_codes.h"
 #include "keys/key_set_control.h"
 #include "macros/macro_event.h"
+#include "macros/panel/macro_control.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
 #include "profiles/json_access.h"
@@ -37,6 +38,9 @@ constexpr int kMaxBrightness = 4;  // speed: kMaxSpeed of the record
 
 // Shown on the key page until a key is chosen.
 constexpr std::string_view kKeyPageHint = "keyset_hint";
+constexpr std::string_view kMacroPanelName = "MacroControlItem";
+// The macro page needs the room of the picture, which it does not use.
+constexpr std::string_view kPictureRow = "keyboard_picture_row";
 constexpr int kRepeatDelayStepMs = 250;
 // The system page's place in the page's function switch.
 constexpr int kSystemPageIndex = 3;
@@ -116,6 +120,11 @@ void CNorvalisKeyboardDevice::InitDeviceLayout() {
         SetCurrentProfileName(panel->GetSelectedProfileId());
     }
     BuildProfileLists();
+    if (macros::CMacroControlUI* macros = GetMacroPanel();
+        macros != nullptr && !UserFolder().empty()) {
+        macros->SetMacroFolder(UserFolder());
+        macros->LoadMacroList();
+    }
     if (auto* lighting = dynamic_cast<ILightingPanel*>(Find(kLightPanelName))) {
         SetLightingPanel(lighting);
         lighting->SetDeviceType(kLightPanelKeyboard);
@@ -132,6 +141,10 @@ void CNorvalisKeyboardDevice::InitDeviceLayout() {
 
 keys::CKeySetControlUI* CNorvalisKeyboardDevice::GetKeyPanel() {
     return dynamic_cast<keys::CKeySetControlUI*>(Find(keys::kKeySetItemName));
+}
+
+macros::CMacroControlUI* CNorvalisKeyboardDevice::GetMacroPanel() {
+    return dynamic_cast<macros::CMacroControlUI*>(Find(kMacroPanelName));
 }
 
 void CNorvalisKeyboardDevice::ShowKeyPanel(bool show) {
@@ -914,6 +927,8 @@ void CNorvalisKeyboardDevice::SetFunctionPage(FunctionPage page) {
         if (auto* function = dynamic_cast<ui::CTabLayoutUI*>(Find("device_function_switch")))
             function->SelectItem(kSystemPageIndex);
     }
+    if (ui::CControlUI* picture = Find(kPictureRow))
+        picture->SetVisible(page != FunctionPage::Macros);
     ui::CControlUI* power = GetPowerItem();
     if (power != nullptr)
         power->SetVisible(page != FunctionPage::Macros && page != FunctionPage::System);

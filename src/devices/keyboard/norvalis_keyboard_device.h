@@ -82,6 +82,7 @@ public:
     void SetAudioLight(const profiles::AudioLightRecord& record) override;
     void SelectKey(int position) override;
     keys::CKeySetControlUI* GetKeyPanel() override;
+    macros::CMacroControlUI* GetMacroPanel() override;
     void ApplyKeyPanel() override;
     void OnCapturedKey(uint16_t virtualKey, bool extended) override;
     // Stores `entry` as the selected key's functions, also into the profile,

@@ -148,6 +148,35 @@ std::string CMacroControlUI::AddMacro() {
     return added->name;
 }
 
+bool CMacroControlUI::IsFull() const {
+    const ui::CListUI* list = NameList();
+    return list != nullptr && static_cast<size_t>(list->GetCount()) >= kMaxMacros;
+}
+
+std::string CMacroControlUI::ImportMacro(const std::filesystem::path& source) {
+    ui::CListUI* list = NameList();
+    if (!m_store.has_value() || list == nullptr || source.empty() || IsFull())
+        return {};
+    const std::optional<MacroInfo> added = m_store->Import(source);
+    if (!added.has_value())
+        return {};
+    auto row = std::make_unique<ui::CListLabelElementUI>();
+    row->SetFixedHeight(kNameRowHeight);
+    row->SetText(added->name);
+    row->SetUserData(added->id);
+    list->Add(std::move(row));
+    list->SelectItem(list->GetCount() - 1);
+    ShowSelectedMacro();
+    return added->name;
+}
+
+platform::Status CMacroControlUI::ExportMacro(const std::filesystem::path& target) const {
+    const int index = GetSelectedMacroIndex();
+    if (!m_store.has_value() || index < 0 || target.empty())
+        return platform::Error{"no macro is chosen"};
+    return m_store->Export(static_cast<size_t>(index), target);
+}
+
 RenameResult CMacroControlUI::RenameMacro() {
     const int index = GetSelectedMacroIndex();
     if (!m_store.has_value() || index < 0)
@@ -262,8 +291,10 @@ std::unique_ptr<ui::CListContainerElementUI> CMacroControlUI::BuildStepRow(
         name->SetResourceText(true);
         name->SetText(labels.nameTextId);
     }
+    // The press and release styles carry their own text.
     action->SetAttribute("style", labels.actionStyle);
-    action->SetText(labels.actionText);
+    if (!labels.actionText.empty())
+        action->SetText(labels.actionText);
     delay->SetName(kStepDelayName);
     delay->SetAttribute("style", kLabelTextStyle);
     delay->SetFixedHeight(kDelayEditHeight);

@@ -56,6 +56,12 @@ public:
     // Removes the chosen macro and its file, then shows the first one; its
     // former index, or -1.
     int DeleteMacro();
+    // A macro file from elsewhere becomes a new macro, chosen and shown; its
+    // name, or empty when the store is full or the file holds no macro.
+    std::string ImportMacro(const std::filesystem::path& source);
+    // Writes the chosen macro's file to `target`.
+    platform::Status ExportMacro(const std::filesystem::path& target) const;
+    bool IsFull() const;
     // Shows the chosen macro's steps and name (a single space without one).
     void ShowSelectedMacro();
     // Writes the shown steps, with the delays as their edits hold them (an
