@@ -133,7 +133,7 @@ std::optional<std::vector<uint8_t>> BuildShootImage(std::span<const Json::Value,
     PutU16(image, 0, macros::kImageMagic);
     PutU16(image, 2, length);
     PutU16(image, 4, kGunCount);
-    size_t record = macros::kImageHeaderSize + 2 * kGunCount;
+    size_t record = macros::kImageHeaderSize + size_t{2} * kGunCount;
     for (int g = 0; g < kGunCount; ++g) {
         PutU16(image, macros::kImageHeaderSize + 2 * static_cast<size_t>(g), record);
         PutU16(image, record, counts[g]);
