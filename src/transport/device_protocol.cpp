@@ -390,9 +390,12 @@ int CDeviceProtocol::WriteMacroData(std::span<const uint8_t> data) {
 }
 
 int CDeviceProtocol::WriteShootData(std::span<const uint8_t> data) {
+    // The whole image under the command lock: a command of another thread
+    // (synchronised lighting writing its settings) between two chunks would
+    // land in the middle of the mouse's pattern upload.
+    std::lock_guard whole(m_commandLock);
     return Transfer({.command = Command::WriteShootData,
                      .chunkSize = kCableChunkSize,
-                     .lock = LockKind::None,
                      .order = CheckOrder::ExchangeFirst},
                     data, {}, data.size());
 }

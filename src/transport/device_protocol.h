@@ -109,8 +109,8 @@ public:
     // protocol is dropped and counts as delivered.
     int StreamLightFrame(std::span<const uint8_t> data);
     int WriteMacroData(std::span<const uint8_t> data);
-    // 56-byte chunks on either connection and no command-level lock: the caller
-    // runs nothing else on the device meanwhile.
+    // 56-byte chunks on either connection, all of them under one hold of the
+    // command lock.
     int WriteShootData(std::span<const uint8_t> data);
     // One frame: up to 56 bytes from `offset`.
     int ReadStatus(std::span<uint8_t> out, uint16_t offset);

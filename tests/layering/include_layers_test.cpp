@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 // above the devices and below the shell; they may use each other.
 const std::map<std::string, std::set<std::string>>& Layers() {
     static const std::set<std::string> kBelowParts = {
-        "routing", "devices",  "keys",     "macros",         "macros/panel",
-        "windows", "controls", "profiles", "profiles/panel", "transport",
-        "catalog", "ui",       "platform", "audio"};
+        "routing",   "devices", "keys",     "macros",   "macros/panel",
+        "shooting",  "windows", "controls", "profiles", "profiles/panel",
+        "transport", "catalog", "ui",       "platform", "audio"};
     static const std::set<std::string> kParts = {"app/devicemanager", "app/hook", "app/commands",
                                                  "lighting"};
     static const std::map<std::string, std::set<std::string>> layers = [] {
@@ -45,6 +45,8 @@ const std::map<std::string, std::set<std::string>>& Layers() {
             {"macros", {"profiles", "catalog", "platform"}},
             // The macro editor panel a device page hosts.
             {"macros/panel", {"macros", "profiles", "catalog", "ui", "platform"}},
+            // The shooting editor a mouse page hosts, with the image it sends.
+            {"shooting", {"macros", "profiles", "transport", "catalog", "ui", "platform"}},
             // The key assignment panel and its code vocabulary: a device page
             // hosts the panel, so it sits below the devices.
             {"keys", {"controls", "profiles", "catalog", "ui", "platform"}},
@@ -52,7 +54,7 @@ const std::map<std::string, std::set<std::string>>& Layers() {
             {"profiles/panel", {"profiles", "catalog", "ui", "platform"}},
             {"devices",
              {"controls", "profiles", "profiles/panel", "macros", "macros/panel", "keys",
-              "transport", "catalog", "audio", "ui", "platform"}},
+              "shooting", "transport", "catalog", "audio", "ui", "platform"}},
             {"routing", {"controls", "ui", "platform"}},
             // The message box and the about window: windows of the UI library.
             {"windows", {"ui", "platform"}},
