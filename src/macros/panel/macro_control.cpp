@@ -37,6 +37,7 @@ constexpr std::array<std::string_view, 4> kMoveEdits = {"mouse_x_left_edit", "mo
                                                         "mouse_y_up_edit", "mouse_y_down_edit"};
 
 constexpr int kNameRowHeight = 30;
+constexpr std::string_view kNameRowStyle = "macro_name_row_style";
 constexpr int kDelayEditHeight = 25;
 constexpr int kDelayEditChars = 6;
 // Single moves keep this many rows below the moved one in view.
@@ -115,12 +116,20 @@ void CMacroControlUI::LoadMacroList() {
         m_names.push_back(macro.name);
         if (list == nullptr)
             continue;
-        auto row = std::make_unique<ui::CListLabelElementUI>();
-        row->SetFixedHeight(kNameRowHeight);
-        row->SetText(macro.name);
-        row->SetUserData(macro.id);
-        list->Add(std::move(row));
+        list->Add(MakeNameRow(macro.name, macro.id));
     }
+}
+
+std::unique_ptr<ui::CControlUI> CMacroControlUI::MakeNameRow(const std::string& name,
+                                                             const std::string& id) const {
+    auto row = std::make_unique<ui::CListLabelElementUI>();
+    // Styles are the manager's: the row knows it before it joins the list.
+    row->SetManager(m_manager, nullptr, false);
+    row->SetAttribute("style", kNameRowStyle);
+    row->SetFixedHeight(kNameRowHeight);
+    row->SetText(name);
+    row->SetUserData(id);
+    return row;
 }
 
 int CMacroControlUI::GetSelectedMacroIndex() const {
@@ -138,11 +147,7 @@ std::string CMacroControlUI::AddMacro() {
     const std::optional<MacroInfo> added = m_store->Add();
     if (!added.has_value())
         return {};
-    auto row = std::make_unique<ui::CListLabelElementUI>();
-    row->SetFixedHeight(kNameRowHeight);
-    row->SetText(added->name);
-    row->SetUserData(added->id);
-    list->Add(std::move(row));
+    list->Add(MakeNameRow(added->name, added->id));
     list->SelectItem(list->GetCount() - 1);
     ShowSelectedMacro();
     return added->name;
@@ -160,11 +165,7 @@ std::string CMacroControlUI::ImportMacro(const std::filesystem::path& source) {
     const std::optional<MacroInfo> added = m_store->Import(source);
     if (!added.has_value())
         return {};
-    auto row = std::make_unique<ui::CListLabelElementUI>();
-    row->SetFixedHeight(kNameRowHeight);
-    row->SetText(added->name);
-    row->SetUserData(added->id);
-    list->Add(std::move(row));
+    list->Add(MakeNameRow(added->name, added->id));
     list->SelectItem(list->GetCount() - 1);
     ShowSelectedMacro();
     return added->name;

@@ -99,6 +99,9 @@ private:
     ui::CListUI* StepList() const;
     ui::CListUI* LaidOutStepList() const;
     std::unique_ptr<ui::CListContainerElementUI> BuildStepRow(const MacroEvent& event) const;
+    // One row of the macro list, in the skin's style for it.
+    std::unique_ptr<ui::CControlUI> MakeNameRow(const std::string& name,
+                                                const std::string& id) const;
     void InsertStep(int index, const MacroEvent& event);
     // Takes row `from` out and builds it again at `to`, chosen.
     void MoveStep(int from, int to);
