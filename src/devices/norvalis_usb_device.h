@@ -225,6 +225,8 @@ public:
     // settings pages' notifications here): its name, and the number after a
     // numbered name (-1 otherwise).
     virtual void OnSettingsControl(std::string_view /*name*/, int /*number*/) {}
+    // A settings slider of the page is being dragged (the value is not final).
+    virtual void OnSettingsDrag(std::string_view /*name*/, int /*number*/) {}
     virtual void OnAudioLevels(std::span<const uint8_t> /*levels*/) {}
     virtual void SetAudioBands(std::span<const int32_t> /*values*/) {}
 

@@ -492,11 +492,11 @@ TEST_F(MainWndTest, EveryTargetTheProgramServesIsBound) {
     // Those of Parts not in the program yet trace once and do nothing.
     using T = RouteTarget;
     const std::set<RouteTarget> later = {
-        T::SkinButton,       T::SetButton,        T::MouseDpiDrag,    T::ShootingEditor,
-        T::HeadsetPanels,    T::MacroEditor,      T::MacroStepMenu,   T::MouseSelectionEnd,
-        T::EqualiserPresets, T::DpiColourOption,  T::ResetRepeat,     T::MacroCommand,
-        T::ShootingCommand,  T::EqualiserCommand, T::MacroMoveInsert, T::AudioBackgroundOff,
-        T::MusicSetting,     T::SettingsWindow,   T::MacroMenuItem,
+        T::SkinButton,       T::SetButton,       T::ShootingEditor,     T::HeadsetPanels,
+        T::MacroEditor,      T::MacroStepMenu,   T::MouseSelectionEnd,  T::EqualiserPresets,
+        T::DpiColourOption,  T::ResetRepeat,     T::MacroCommand,       T::ShootingCommand,
+        T::EqualiserCommand, T::MacroMoveInsert, T::AudioBackgroundOff, T::MusicSetting,
+        T::SettingsWindow,   T::MacroMenuItem,
     };
     for (size_t t = 0; t < routing::kRouteTargetCount; ++t) {
         const auto target = static_cast<RouteTarget>(t);
