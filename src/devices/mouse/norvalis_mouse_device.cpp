@@ -32,6 +32,10 @@ constexpr std::string_view kPageOption = "mouse_device_seting_option_";
 constexpr std::string_view kHint = "device_tishi_info";
 constexpr std::string_view kLightPanelName = "LightControlItem";
 constexpr std::string_view kLogoData = "logo";
+// Shown on the button page until a button is chosen.
+constexpr std::string_view kKeyPageHint = "keyset_hint";
+// The DPI and pointer pages' place in the page's function switch.
+constexpr int kSystemPageIndex = 3;
 // The lighting panel's number for the mouse, and its sliders' maxima.
 constexpr int kLightPanelMouse = 2;
 constexpr int kMaxBrightness = 4;
@@ -69,6 +73,16 @@ std::string ImageOf(std::string_view file) {
 
 bool IsStage(int n) {
     return n >= 0 && n < kStageControls;
+}
+
+// A numbered control's name without its number: what the page acts on.
+std::string_view PrefixOf(std::string_view name, int number) {
+    if (number < 0)
+        return name;
+    size_t end = name.size();
+    while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9')
+        --end;
+    return name.substr(0, end);
 }
 
 }  // namespace
@@ -160,6 +174,8 @@ keys::CKeySetControlUI* CNorvalisMouseDevice::GetKeyPanel() {
 void CNorvalisMouseDevice::ShowKeyPanel(bool show) {
     if (keys::CKeySetControlUI* panel = GetKeyPanel())
         panel->SetVisible(show);
+    if (ui::CControlUI* hint = Find(kKeyPageHint))
+        hint->SetVisible(!show);
 }
 
 void CNorvalisMouseDevice::SelectSettingsPage(int page) {
@@ -181,6 +197,11 @@ void CNorvalisMouseDevice::SelectSettingsPage(int page) {
 
 void CNorvalisMouseDevice::SetFunctionPage(FunctionPage page) {
     CNorvalisUSBDevice::SetFunctionPage(page);
+    // The mouse keeps one DPI page, whichever link it is reached by.
+    if (page == FunctionPage::System) {
+        if (auto* function = dynamic_cast<ui::CTabLayoutUI*>(Find("device_function_switch")))
+            function->SelectItem(kSystemPageIndex);
+    }
     // A button is chosen anew on each visit of the button page.
     ShowKeyPanel(false);
     if (ui::CControlUI* hint = Find(kHint))
@@ -561,8 +582,13 @@ bool CNorvalisMouseDevice::GetStageEnabled(int stage) {
 void CNorvalisMouseDevice::SetStageEnabled(int stage, bool on) {
     if (auto* check = dynamic_cast<ui::COptionUI*>(Numbered("DPI_enable_check_", stage)))
         check->Selected(on, false);
-    if (ui::CControlUI* layout = Numbered("DPI_layout_", stage))
+    // The stage's own controls follow its layout, so a stage that is off
+    // looks off as well.
+    if (ui::CControlUI* layout = Numbered("DPI_layout_", stage)) {
         layout->SetEnabled(on);
+        for (int c = 0; c < layout->GetChildCount(); ++c)
+            layout->GetChildAt(c)->SetEnabled(on);
+    }
 }
 
 int CNorvalisMouseDevice::GetStageSlider(int stage) {
@@ -589,7 +615,7 @@ void CNorvalisMouseDevice::ShowStageValue(int stage, int value) {
         enabled += GetStageEnabled(i) ? 1 : 0;
     for (int i = 0; i < kStageControls; ++i) {
         if (ui::CControlUI* check = Numbered("DPI_enable_check_", i)) {
-            const bool pinned = i == GetActiveStage() || (GetStageEnabled(i) && enabled == 1);
+            const bool pinned = GetStageEnabled(i) && (i == GetActiveStage() || enabled == 1);
             check->SetEnabled(!pinned);
         }
     }
@@ -688,15 +714,16 @@ void CNorvalisMouseDevice::UpdatePage() {
         o->Selected(m_system.scrollPage != 0, false);
 }
 
-void CNorvalisMouseDevice::OnSettingsDrag(std::string_view name, int number) {
+void CNorvalisMouseDevice::OnSettingsDrag(std::string_view sender, int number) {
     // While the slider moves, only the DPI shown follows it.
-    if (name == "DPI_slider_" && IsStage(number)) {
+    if (PrefixOf(sender, number) == "DPI_slider_" && IsStage(number)) {
         if (ui::CControlUI* edit = Numbered("DPI_edit_", number))
             edit->SetText(std::to_string(SliderToDpi(m_limits, GetStageSlider(number))));
     }
 }
 
-void CNorvalisMouseDevice::OnSettingsControl(std::string_view name, int number) {
+void CNorvalisMouseDevice::OnSettingsControl(std::string_view sender, int number) {
+    const std::string_view name = PrefixOf(sender, number);
     auto sliderValue = [this](std::string_view control) {
         auto* slider = dynamic_cast<ui::CProgressUI*>(Find(control));
         return static_cast<uint16_t>(std::max(0, slider != nullptr ? slider->GetValue() : 0));

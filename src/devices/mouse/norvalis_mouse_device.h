@@ -66,8 +66,8 @@ public:
     keys::CKeySetControlUI* GetKeyPanel() override;
     void ApplyKeyPanel() override;
     void MarkReassignedKeys() override;
-    void OnSettingsControl(std::string_view name, int number) override;
-    void OnSettingsDrag(std::string_view name, int number) override;
+    void OnSettingsControl(std::string_view sender, int number) override;
+    void OnSettingsDrag(std::string_view sender, int number) override;
 
     // ---- Reading the mouse ----
     // The limits and the button table; sets the sliders' and edits' ranges.
