@@ -265,7 +265,9 @@ int PreviewPasses(PreviewMode mode, uint8_t speed) {
 // ---- Events ----
 
 DeviceEvent DecodeEventCode(uint16_t code, EventLink link) {
-    constexpr uint16_t kReread = 0x0401, kRereadProfile = 0x0402, kPress = 0x0403;
+    constexpr uint16_t kReread = 0x0401;
+    constexpr uint16_t kRereadProfile = 0x0402;
+    constexpr uint16_t kPress = 0x0403;
     if (code == kReread || code == kRereadProfile)
         return RefreshEvent{};
     if (code == kPress)

@@ -1,6 +1,7 @@
 #include "devices/mouse/norvalis_mouse_device.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "controls/device_picture.h"
 #include "keys/key_set_control.h"
@@ -133,11 +134,15 @@ void CNorvalisMouseDevice::InitDeviceLayout() {
             m_logoButton = button;
             const std::string name = button->GetName();
             const size_t cut = name.rfind('_');
-            if (cut != std::string::npos && name.compare(0, cut + 1, "light_") == 0) {
-                const int n = std::atoi(name.c_str() + cut + 1);
-                if (n >= 0 && n < GetLightCount())
-                    m_logoLight = n;
-            }
+            if (cut == std::string::npos || name.compare(0, cut + 1, "light_") != 0)
+                continue;
+            int n = 0;
+            const char* first = name.data() + cut + 1;
+            const char* last = name.data() + name.size();
+            const auto [end, error] = std::from_chars(first, last, n);
+            if (error == std::errc() && end == last && first != last && n >= 0 &&
+                n < GetLightCount())
+                m_logoLight = n;
         }
     }
     if (auto* panel =
@@ -940,7 +945,8 @@ void CNorvalisMouseDevice::StepReactiveRise() {
         const uint32_t seed = platform::TickCount();
         for (size_t i = 0; i < lights; ++i) {
             m_rising[i] = 1;
-            colour[i] = static_cast<uint8_t>((seed * 2654435761u + i * 40503u) % kColourWheelSize);
+            const uint64_t mixed = uint64_t{seed} * 2654435761u + uint64_t{i} * 40503u;
+            colour[i] = static_cast<uint8_t>(mixed % kColourWheelSize);
         }
     }
     for (size_t i = 0; i < lights; ++i) {
