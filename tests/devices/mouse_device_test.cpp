@@ -410,6 +410,45 @@ TEST_P(MouseDeviceTest, StageAndSlotEventsReachThePage) {
     device->CloseEventCollection(slot);
 }
 
+TEST_P(MouseDeviceTest, ButtonsSayWhatTheyDoAndWhetherTheyWereChanged) {
+    ConnectAndSync();
+    std::vector<profiles::KeyAssignEntry> keys = device->GetKeyList();
+    keys[1].normal.type = 0x10;
+    keys[1].normal.param1 = 0x04;  // the right button clicks the middle one
+    device->SetKeyList(keys);
+    device->MarkReassignedKeys();
+    const auto text = [](std::string_view id) {
+        return ui::CResourceManager::GetInstance()->GetText(id);
+    };
+    EXPECT_TRUE(device->GetKeyButton(1)->HasReassignedMark());
+    EXPECT_FALSE(device->GetKeyButton(0)->HasReassignedMark());
+    EXPECT_EQ(device->GetKeyButton(1)->GetToolTip(), text("Key_Set") + text("mouse_key_middle"));
+    EXPECT_EQ(device->GetKeyButton(5)->GetToolTip(), text("Key_Set") + text("mouse_key_DPI_add"));
+}
+
+// A power item that keeps what it was told.
+class PowerItem : public ui::CControlUI, public IPowerItem {
+public:
+    void SetWirelessCapable(bool) override {}
+    void SetStatus(std::span<const uint8_t, 6> status) override {
+        std::copy(status.begin(), status.end(), told.begin());
+        ++count;
+    }
+    std::array<uint8_t, 6> told{};
+    int count = 0;
+};
+
+TEST_P(MouseDeviceTest, PowerStatusSaysBatteryChargingAndTheLink) {
+    ConnectAndSync();
+    PowerItem power;
+    device->SetPowerItem(&power);
+    device->RefreshPowerStatus();
+    ASSERT_TRUE(harness.Loop().PumpUntil([&] { return power.count > 0; }, platform::Millis(10000)));
+    const uint8_t wireless = GetParam() == Link::Receiver ? 1 : 0;
+    EXPECT_EQ(power.told, (std::array<uint8_t, 6>{0x50, 0x01, 0x00, wireless, 0x00, 0x00}));
+    device->SetPowerItem(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLinks, MouseDeviceTest, ::testing::Values(Link::Cable, Link::Receiver),
                          [](const auto& info) {
                              return info.param == Link::Cable ? "Cable" : "Receiver";

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "controls/device_picture.h"
+#include "keys/key_codes.h"
 #include "keys/key_set_control.h"
 #include "macros/macro_event.h"
 #include "platform/clock.h"
@@ -349,7 +350,26 @@ void CNorvalisMouseDevice::MarkReassignedKeys() {
         button->SetReassignedMark(reassigned);
         button->SetSelectedLook(false);
         button->SetEditedMark(false);
+        // The tip says what the button does now, in the user's language.
+        if (static_cast<size_t>(p) < m_keys.size()) {
+            const std::string what = CaptionOf(m_keys[static_cast<size_t>(p)].normal);
+            button->SetResourceText(false);
+            button->SetToolTip(what.empty() ? std::string() : Text("Key_Set") + what);
+        }
     }
+}
+
+std::string CNorvalisMouseDevice::CaptionOf(const profiles::KeyCode& code) const {
+    if (IsMacroType(code.type))
+        return code.param1 < m_macroNames.size() ? m_macroNames[code.param1] : std::string();
+    if (const std::optional<std::string_view> id = keys::DisplayNameId(code))
+        return Text(*id);
+    return {};
+}
+
+std::string CNorvalisMouseDevice::Text(std::string_view id) const {
+    ui::CResourceManager* resources = ui::CResourceManager::GetInstance();
+    return resources != nullptr ? resources->GetText(id) : std::string(id);
 }
 
 void CNorvalisMouseDevice::SelectKey(int position) {
@@ -909,7 +929,7 @@ void CNorvalisMouseDevice::StepCurrentEffect() {
 void CNorvalisMouseDevice::StepWave(const PreviewLighting& p) {
     m_waveStep = CyclicCounter(p.direction, static_cast<int>(kColourWheelSize), m_waveStep, 2);
     const uint8_t intensity = BrightnessValue(p.brightness);
-    const int lights = GetLightCount();
+    const int lights = static_cast<int>(Preview().LightCount());
     for (int g = 0; g < kGroups; ++g) {
         const size_t at = static_cast<size_t>(m_waveStep + g * 16) % kColourWheelSize;
         const Rgb c = p.colourful ? ColourWheel()[at] : p.colour;
@@ -924,7 +944,7 @@ void CNorvalisMouseDevice::StepWave(const PreviewLighting& p) {
 void CNorvalisMouseDevice::StepChase(const PreviewLighting& p) {
     m_chaseGroup = CyclicCounter(p.direction, kGroups, m_chaseGroup, 1);
     const uint8_t top = BrightnessValue(p.brightness);
-    const int lights = GetLightCount();
+    const int lights = static_cast<int>(Preview().LightCount());
     for (int g = 0; g < kGroups; ++g) {
         const Rgb c = p.colourful ? ColourWheel()[static_cast<size_t>(g) * 27] : p.colour;
         const uint8_t intensity = g == m_chaseGroup ? top : static_cast<uint8_t>(top / 4);
@@ -939,7 +959,7 @@ void CNorvalisMouseDevice::StepChase(const PreviewLighting& p) {
 void CNorvalisMouseDevice::StepReactiveRise() {
     std::array<uint8_t, kReactiveLights>& level = Preview().ReactiveIntensities();
     std::array<uint8_t, kReactiveLights>& colour = Preview().ReactiveColours();
-    const auto lights = static_cast<size_t>(std::clamp(GetLightCount(), 0, int{kReactiveLights}));
+    const size_t lights = std::min(Preview().LightCount(), kReactiveLights);
     if (m_pressed.exchange(false)) {
         // Each light rises again, in a colour of its own.
         const uint32_t seed = platform::TickCount();

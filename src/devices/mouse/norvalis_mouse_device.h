@@ -66,6 +66,8 @@ public:
     keys::CKeySetControlUI* GetKeyPanel() override;
     void ApplyKeyPanel() override;
     void MarkReassignedKeys() override;
+    // What a button code does, in the user's language; empty when it has no name.
+    std::string CaptionOf(const profiles::KeyCode& code) const;
     void OnSettingsControl(std::string_view sender, int number) override;
     void OnSettingsDrag(std::string_view sender, int number) override;
 
@@ -130,6 +132,7 @@ private:
     ui::CControlUI* Find(std::string_view name) const;
     ui::COptionUI* Option(std::string_view name) const;
     ui::CControlUI* Numbered(std::string_view prefix, int n) const;
+    std::string Text(std::string_view id) const;
     bool Attached() { return CommandProtocol().IsOpen(); }
     // Saves the profile and writes the block: every change of the page ends so.
     void Commit();
