@@ -3,6 +3,7 @@
 #include "app/devicemanager/device_option_ui.h"
 #include "controls/picture_controls.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
+#include "devices/mouse/norvalis_mouse_device.h"
 #include "devices/norvalis_usb_device.h"
 #include "keys/key_set_control.h"
 #include "lighting/keyboard_preview.h"
@@ -19,8 +20,9 @@ std::vector<ui::ControlClass> ProgramControlClasses() {
     for (std::span<const ui::ControlClass> module :
          {controls::PictureControlClasses(), devicemanager::SelectorControlClasses(),
           devices::DeviceControlClasses(), devices::keyboard::KeyboardControlClasses(),
-          keys::KeySetControlClasses(), lighting::LightControlClasses(),
-          macros::MacroControlClasses(), profiles::DeviceProfileClasses()}) {
+          devices::mouse::MouseControlClasses(), keys::KeySetControlClasses(),
+          lighting::LightControlClasses(), macros::MacroControlClasses(),
+          profiles::DeviceProfileClasses()}) {
         classes.insert(classes.end(), module.begin(), module.end());
     }
     return classes;

@@ -710,9 +710,8 @@ void CNorvalisUSBDevice::Notify(ui::TNotifyUI& msg) {
 
 namespace {
 
-constexpr std::array<ui::ControlClass, 4> kDeviceClasses = {{
+constexpr std::array<ui::ControlClass, 3> kDeviceClasses = {{
     {kDeviceFactoryName, kDeviceClass, &ui::CreateControlOf<CNorvalisUSBDevice>},
-    {{}, "NorvalisMouseDevice", &ui::CreateControlOf<CNorvalisUSBDevice>},
     {{}, "NorvalisMousePadDevice", &ui::CreateControlOf<CNorvalisUSBDevice>},
     {{}, "NorvalisDO6533Device", &ui::CreateControlOf<CNorvalisUSBDevice>},
 }};

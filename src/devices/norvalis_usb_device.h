@@ -237,6 +237,8 @@ public:
     // settings pages' notifications here): its name, and the number after a
     // numbered name (-1 otherwise).
     virtual void OnSettingsControl(std::string_view /*name*/, int /*number*/) {}
+    // A settings slider of the page is being dragged (the value is not final).
+    virtual void OnSettingsDrag(std::string_view /*name*/, int /*number*/) {}
     // The audio recorder's band levels and band values, for the preview's
     // audio-reactive modes.
     void OnAudioLevels(std::span<const int32_t> levels);

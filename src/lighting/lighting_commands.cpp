@@ -174,7 +174,9 @@ void LightingCommands::OnAudioLighting(const routing::Routed& routed) {
         (record.colourType != 0 ? record.foregroundBlue : record.backgroundBlue) = BlueOf(c);
     } else if (sender == "deng_audioedit_R" || sender == "deng_audioedit_G" ||
                sender == "deng_audioedit_B") {
-        ui::CControlUI* edit = m_window.FindControl(sender);
+        // Every device page has these edits: the one typed in is the sender.
+        ui::CControlUI* edit =
+            routed.notify != nullptr ? routed.notify->pSender : m_window.FindControl(sender);
         const ColourInput input = ReadColourInput(edit != nullptr ? edit->GetText() : "");
         const bool fore = record.colourType != 0;
         const char channel = sender.back();

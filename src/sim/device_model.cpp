@@ -91,14 +91,58 @@ DeviceModel Keyboard(std::string_view kind, bool receiver) {
     return m;
 }
 
-// Mouse buttons: left, right, middle, back, forward, DPI up, DPI down, ...
-// (type 0x10 = mouse function, parameter 1 = button).
+// The mouse's key table holds the default code of each of its buttons (type,
+// parameter 1, parameter 2), in the order of its own wiring: back comes
+// before forward, and a volume key the program has no place for comes last.
+constexpr uint8_t kMouseKeys[] = {
+    0x10, 0x01, 0x00,                    // left button
+    0x10, 0x02, 0x00,                    // right button
+    0x10, 0x04, 0x00,                    // middle button
+    0x10, 0x08, 0x00,                    // back
+    0x10, 0x10, 0x00,                    // forward
+    0x13, 0x01, 0x00,                    // DPI up
+    0x13, 0x02, 0x00,                    // DPI down
+    0x13, 0x03, 0x00,                    // DPI cycle
+    0xA0, 0x1B, 0x00,                    // game-mode key
+    0x16, 0x90, 0x01, 0x14, 0x78, 0x02,  // fire key
+    0x30, 0xE9, 0x00,                    // volume up
+};
+
+// Slot 0's block as the mouse leaves the factory: mode value 2, brightness 3,
+// speed byte 1, red; report rate stage 3, stage 1 active; five stages of
+// 400, 800, 1600, 3300 and 5300 DPI (slider 6, 14, 30, 52, 62 with Y apart),
+// each with its own colour; the screen size and the correction bytes the
+// mouse keeps are its own.
+void FillMouseSettings(DeviceModel& m) {
+    namespace mb = mouse_block;
+    m.settings.assign(mb::kSize, 0);
+    const uint8_t head[] = {0x00, 0x02, 0x03, 0x01, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x5A, 0x00};
+    std::copy(std::begin(head), std::end(head), m.settings.begin());
+    m.settings[mb::kReportRate] = 3;
+    m.settings[mb::kActiveStage] = 1;
+    // enabled, X/Y apart, X low, high, Y low, high, red, green, blue
+    const uint8_t stages[5][9] = {
+        {1, 0, 6, 0, 6, 0, 0xFF, 0x00, 0x00},   {1, 0, 14, 0, 14, 0, 0x00, 0xFF, 0x00},
+        {1, 0, 30, 0, 30, 0, 0x00, 0x00, 0xFF}, {1, 0, 52, 0, 52, 0, 0xFF, 0xFF, 0x00},
+        {0, 1, 62, 0, 61, 0, 0xFF, 0x00, 0xFF},
+    };
+    for (std::size_t i = 0; i < 5; ++i) {
+        std::copy(std::begin(stages[i]), std::end(stages[i]),
+                  m.settings.begin() + static_cast<std::ptrdiff_t>(mb::kStages + i * 9));
+    }
+    m.settings[mb::kFlag] = 1;
+    m.settings[60] = 0x80;  // 1920 × 1080
+    m.settings[61] = 0x07;
+    m.settings[62] = 0x38;
+    m.settings[63] = 0x04;
+    m.settings[64] = 0x11;
+    m.settings[65] = 0x22;
+}
+
 DeviceModel Mouse(std::string_view kind, bool receiver) {
     DeviceModel m = BaseModel(kind, 0x50EF, 0x221D, receiver, 2);
-    for (uint8_t b = 1; b <= 11; ++b) {
-        m.keyMatrix.insert(m.keyMatrix.end(), {0x10, b, 0x00});
-    }
-    m.info[io::kKeyCount] = 11;
+    m.keyMatrix.assign(std::begin(kMouseKeys), std::end(kMouseKeys));
+    m.info[io::kKeyCount] = static_cast<uint8_t>(m.keyMatrix.size() / 3);
     m.info[io::kLedCount] = 1;
     m.info[io::kMacroCapacity] = 16;
     PutLe16(m.info, io::kSensorLow, 0x3325);
@@ -106,7 +150,7 @@ DeviceModel Mouse(std::string_view kind, bool receiver) {
     PutLe16(m.info, io::kDpiSliderMaxLow, 63);  // 48 steps of 50, then steps of 200
     PutLe16(m.info, io::kMinDpiLow, 100);
     m.ledTable = {0};
-    m.settings = {0x00, 0x01, 0x04, 0x02, 0x00, 0x00, 0xFF, 0x00, 0x00};
+    FillMouseSettings(m);
     m.status = {0x50, 0x01, 0x00, 0x00, 0x00, 0x00};  // 80 %, charging
     return m;
 }

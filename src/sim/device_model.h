@@ -37,6 +37,18 @@ inline constexpr std::size_t kMinDpiLow = 14;
 inline constexpr std::size_t kMinDpiHigh = 15;
 }  // namespace info_offset
 
+// The mouse's settings: one block per slot, 128 bytes apart; byte 0 of the
+// area is the current slot (it is also byte 0 of slot 0's block).
+namespace mouse_block {
+inline constexpr std::size_t kSize = 71;
+inline constexpr std::size_t kStride = 128;
+inline constexpr std::size_t kReportRate = 11;
+inline constexpr std::size_t kActiveStage = 12;
+inline constexpr std::size_t kStages = 14;  // five stages of nine bytes
+inline constexpr std::size_t kFlag = 59;
+inline constexpr uint8_t kStageCount = 5;
+}  // namespace mouse_block
+
 // Sizes of the memory areas, in bytes.
 struct MemoryLayout {
     std::size_t settings = 1024;  // profile slots (keyboard: 40 bytes each, mouse: 128)

@@ -381,6 +381,23 @@ std::size_t Firmware::RegionSize(Region region) const {
     return m_regions[static_cast<std::size_t>(region)].size();
 }
 
+uint16_t Firmware::SelectMouseStage(uint8_t stage) {
+    std::lock_guard lock(m_mutex);
+    std::vector<uint8_t>& settings = Memory(Region::Settings);
+    const uint8_t slot = static_cast<uint8_t>(settings[0] & 0x0F);
+    const std::size_t at = slot * mouse_block::kStride + mouse_block::kActiveStage;
+    if (at < settings.size()) {
+        settings[at] = stage;
+    }
+    return static_cast<uint16_t>(0x1100 | ((stage & 0x0F) << 4) | slot);
+}
+
+uint16_t Firmware::SelectMouseSlot(uint8_t slot) {
+    std::lock_guard lock(m_mutex);
+    Memory(Region::Settings)[0] = static_cast<uint8_t>(slot & 0x0F);
+    return static_cast<uint16_t>(0x1000 | (slot & 0x0F));
+}
+
 bool Firmware::TransferOpen() const {
     std::lock_guard lock(m_mutex);
     return m_transferOpen;

@@ -139,6 +139,13 @@ public:
     void WriteRegion(Region region, std::size_t offset, std::span<const uint8_t> data);
     std::size_t RegionSize(Region region) const;
 
+    // The mouse's own buttons: its memory changes as its firmware changes it,
+    // and the event code it reports on its event collection comes back.
+    // Another DPI stage of the current slot: 0x11 followed by stage × 16 + slot.
+    uint16_t SelectMouseStage(uint8_t stage);
+    // Another current slot: 0x10 followed by the slot.
+    uint16_t SelectMouseSlot(uint8_t slot);
+
     bool TransferOpen() const;  // between BeginTransfer and EndTransfer
     bool HostLightingEnabled() const;
 

@@ -280,6 +280,60 @@ TEST_F(DeviceManagerTest, MouseStaysOnItsCableAndMovesToTheReceiverWithoutDisapp
     EXPECT_FALSE(Protocol(kMouseRow).ReceiverChannel().IsOpen());
 }
 
+TEST_F(DeviceManagerTest, TheMousePageSetsADpiStageOnItsCableAndThroughItsReceiver) {
+    // The real mouse page, with its DPI stages.
+    fs::copy_file(fs::path(QUILLON_SKIN_DIR) / "XML/DeviceXml/mousedevice.xml",
+                  skin / "XML/DeviceXml/mousedevice.xml", fs::copy_options::overwrite_existing);
+    Start();
+    auto served = sim::SimulatedDevice::ServeBothLinks(sim::MouseModel(), folder / "ms.sock",
+                                                       folder / "rx.sock");
+    ASSERT_TRUE(served) << served.error().message;
+    sim::SimulatedDevice& mouse = **served;
+    Pass();
+    ASSERT_TRUE(Selected(kMouseRow));
+    ASSERT_EQ(Dm().DeviceOf(kMouseRow)->GetClass(), "NorvalisMouseDevice");
+    ASSERT_FALSE(Protocol(kMouseRow).IsReceiver());
+    AdvanceAndAnswer(kMouseRow, devicemanager::kSyncDelayMs);  // the page reads the mouse
+
+    // Stage `stage` is slid to `value` and let go, as the user does it.
+    auto slide = [&](int stage, int value) {
+        auto* slider =
+            dynamic_cast<ui::CSliderUI*>(wnd->FindControl("DPI_slider_" + std::to_string(stage)));
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(slider->GetMaxValue(), 63) << "the range the mouse gave";
+        slider->SetValue(value);
+        ui::TNotifyUI msg;
+        msg.sType = "valuechanged";
+        msg.pSender = slider;
+        wnd->Notify(msg);
+    };
+    // DPI X of a stage in slot 0's settings block (bytes 2 and 3 of the
+    // stage's nine), as a slider value.
+    auto stageX = [&](size_t stage) {
+        return mouse.Core().ReadRegion(sim::Region::Settings, 14 + stage * 9 + 2, 2);
+    };
+    slide(2, 40);
+    EXPECT_EQ(stageX(2), (std::vector<uint8_t>{40, 0}));
+    EXPECT_EQ(wnd->FindControl("DPI_edit_2")->GetText(), "2100");
+
+    // The cable goes; the same page reaches the same mouse through its receiver.
+    mouse.Unplug(sim::Link::Cable);
+    Pass();
+    AdvanceAndAnswer(kMouseRow, 0);
+    ASSERT_TRUE(Selected(kMouseRow));
+    ASSERT_TRUE(Protocol(kMouseRow).IsReceiver());
+    mouse.Core().ClearLog();
+    slide(0, 12);
+    EXPECT_EQ(stageX(0), (std::vector<uint8_t>{12, 0}));
+    EXPECT_EQ(stageX(2), (std::vector<uint8_t>{40, 0}));
+    EXPECT_EQ(wnd->FindControl("DPI_edit_0")->GetText(), "700");
+    bool throughReceiver = false;
+    for (const sim::LoggedFrame& f : mouse.Core().ReceivedFrames())
+        throughReceiver = throughReceiver || (f.Command() == 0x06 && f.link == sim::Link::Receiver);
+    EXPECT_TRUE(throughReceiver);
+    EXPECT_TRUE(mouse.Core().Violations().empty());
+}
+
 TEST_F(DeviceManagerTest, KeyboardLosingItsCableCarriesOnThroughItsReceiver) {
     Start();
     auto keyboard = Serve(sim::KeyboardModel(), "kb.sock");

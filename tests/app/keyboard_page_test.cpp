@@ -86,6 +86,11 @@ protected:
         ui.Advance(2000);
         return device;
     }
+    // A control of the keyboard's page (the other pages have theirs of the same names).
+    ui::CControlUI* OnPage(std::string_view name) {
+        return ui::FindInTree(wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Keyboard),
+                              [name](ui::CControlUI* c) { return c->GetName() == name; });
+    }
     bool Click(std::string_view name) {
         testsupport::UiDriver driver(*wnd);
         const bool clicked = driver.Click(name);
@@ -128,9 +133,9 @@ TEST_F(KeyboardPageTest, ASystemSettingClickedReachesTheKeyboard) {
 
     // The key page shows the Fn switch; the lighting page hides it again.
     ASSERT_TRUE(Click("key_Op_tab"));
-    EXPECT_TRUE(wnd->FindControl("Keyset_Fn_Layout")->IsVisible());
+    EXPECT_TRUE(OnPage("Keyset_Fn_Layout")->IsVisible());
     ASSERT_TRUE(Click("deng_Op_tab"));
-    EXPECT_FALSE(wnd->FindControl("Keyset_Fn_Layout")->IsVisible());
+    EXPECT_FALSE(OnPage("Keyset_Fn_Layout")->IsVisible());
     device->StopLightThread();
 }
 
@@ -159,7 +164,7 @@ TEST_F(KeyboardPageTest, PulledMidWriteAndPluggedBackTheKeyboardWorksAgain) {
     // The keyboard never took the change; once read again, page and profile
     // show what it holds, and the profile file is whole.
     EXPECT_EQ(device->GetSystemStages().sixKeyFlag, 0);
-    EXPECT_FALSE(dynamic_cast<ui::COptionUI*>(wnd->FindControl("6flag_option"))->IsSelected());
+    EXPECT_FALSE(dynamic_cast<ui::COptionUI*>(OnPage("6flag_option"))->IsSelected());
     EXPECT_TRUE(profiles::CJsonFile().Read(profile).isObject());
     keyboard->Core().ClearLog();
     ASSERT_TRUE(Click("system_Op_tab"));
@@ -178,7 +183,7 @@ TEST_F(KeyboardPageTest, AKeyGivenAnotherKeyAndAMediaFunctionReachesTheKeyboard)
     constexpr int kPickerZ = 75, kVolumeUp = 6;
 
     ASSERT_TRUE(Click("key_Op_tab"));
-    EXPECT_TRUE(wnd->FindControl("keyset_hint")->IsVisible());
+    EXPECT_TRUE(OnPage("keyset_hint")->IsVisible());
     // The Fn key keeps its function: the user is told so, and nothing is chosen.
     std::string told;
     ui::HeadlessWindowHost::SetModalHandler([&](ui::CWindowWnd& w) {
@@ -197,10 +202,10 @@ TEST_F(KeyboardPageTest, AKeyGivenAnotherKeyAndAMediaFunctionReachesTheKeyboard)
     ui::HeadlessWindowHost::SetModalHandler(nullptr);
     EXPECT_EQ(told, ui::CResourceManager::GetInstance()->GetText("message_text_6"));
     EXPECT_NE(told, "message_text_6") << "the window's language has the text";
-    EXPECT_TRUE(wnd->FindControl("keyset_hint")->IsVisible());
+    EXPECT_TRUE(OnPage("keyset_hint")->IsVisible());
     // The mouse's page has buttons of these names too: click the keyboard's.
     ASSERT_TRUE(driver.Click(device->GetKeyButton(kA))) << driver.LastError();
-    EXPECT_FALSE(wnd->FindControl("keyset_hint")->IsVisible());
+    EXPECT_FALSE(OnPage("keyset_hint")->IsVisible());
     ASSERT_TRUE(driver.Select("keyset_function_combo", kKeyboardItem)) << driver.LastError();
     EXPECT_EQ(device->GetKeyList()[kA].normal.param2, 0x04) << "choosing the page alone keeps A";
     ASSERT_TRUE(Click("keyboard_key_" + std::to_string(kPickerZ)));
@@ -257,13 +262,13 @@ TEST_F(KeyboardPageTest, LightingChangesOnThePanelReachTheKeyboardOnce) {
     // A red typed too large becomes 255 on screen, and 254 in the keyboard.
     ASSERT_TRUE(driver.Type("deng_edit_R", "\b\b\b300")) << driver.LastError();
     driver.KillFocus();
-    EXPECT_EQ(wnd->FindControl("deng_edit_R")->GetText(), "255");
+    EXPECT_EQ(OnPage("deng_edit_R")->GetText(), "255");
     EXPECT_EQ(record(kRedByte), 0xFE);
     EXPECT_EQ(device->Profile().GetLightInfo().red, 0xFE);
 
     // In the per-key mode a key clicked takes the current colour.
     ASSERT_TRUE(driver.Select("light_combo_modeSelect", 19)) << driver.LastError();
-    EXPECT_TRUE(wnd->FindControl("lightcustom_layout")->IsVisible());
+    EXPECT_TRUE(OnPage("lightcustom_layout")->IsVisible());
     keyboard->Core().ClearLog();
     ASSERT_TRUE(driver.Click(device->GetKeyButton(0))) << driver.LastError();
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kWritePage}));
@@ -287,7 +292,7 @@ TEST_F(KeyboardPageTest, AKeyPressedWhileCaptureIsOnNamesTheKey) {
     ASSERT_TRUE(driver.Click("keyset_keyboard_text_edit")) << driver.LastError();
     wnd->SendMessage(ui::kMsgRawKey, kKernelKeyX, 1);
     EXPECT_EQ(device->GetKeyList()[kA].normal.param2, 0x1B) << "A sends X now";
-    EXPECT_EQ(wnd->FindControl("keyset_keyboard_text_edit")->GetText(), "X");
+    EXPECT_EQ(OnPage("keyset_keyboard_text_edit")->GetText(), "X");
     device->StopLightThread();
 }
 
@@ -328,7 +333,7 @@ TEST_F(KeyboardPageTest, ProfilesAreMadeKeptAndSwitchedFromTheMenu) {
     ASSERT_EQ(names(), (std::vector<std::string>{"Profile1"}));
     EXPECT_EQ(device->GetCurrentProfileName(), list()["profilelist"][0]["profileUUID"].asString());
     auto menu = [&](const char* button) {
-        if (!wnd->FindControl("profile_menu_layout")->IsVisible()) {
+        if (!OnPage("profile_menu_layout")->IsVisible()) {
             ASSERT_TRUE(Click("profile_fun_spread_btn"));
         }
         ASSERT_TRUE(Click(button));

@@ -57,7 +57,15 @@ intptr_t UiDriver::Send(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
 }
 
 ui::CControlUI* UiDriver::Find(std::string_view name) const {
-    return m_pm.FindControl(name);
+    // Device pages share their control names; the one the user sees is the
+    // one a click reaches.
+    ui::CControlUI* first = m_pm.FindControl(name);
+    if (first == nullptr || first->IsVisible())
+        return first;
+    ui::CControlUI* shown = ui::FindInTree(m_pm.GetRoot(), [name](ui::CControlUI* c) {
+        return c->GetName() == name && c->IsVisible();
+    });
+    return shown != nullptr ? shown : first;
 }
 
 bool UiDriver::Reachable(ui::CControlUI* control, UiPoint& centre) {

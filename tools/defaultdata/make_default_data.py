@@ -58,12 +58,14 @@ MOUSE_LIGHTS = 15
 MOUSEPAD_LIGHTS = 15
 HEADSET_LIGHTS = 13
 
-# The mouse's eleven buttons: left, right, middle, back, forward, DPI up,
-# DPI down, DPI cycle, fire key (interval 10, three shots), two unassigned.
+# The mouse's eleven button positions, each with the default code by which
+# the program finds the button in the mouse's key table: left, right,
+# middle, forward, back, DPI up, DPI down, DPI cycle, game-mode key, the
+# 0x16 button, fire key (interval 120, two shots).
 MOUSE_KEYS = [
-    (0x10, 0x01, 0x00), (0x10, 0x02, 0x00), (0x10, 0x04, 0x00), (0x10, 0x08, 0x00),
-    (0x10, 0x10, 0x00), (0x13, 0x01, 0x00), (0x13, 0x02, 0x00), (0x13, 0x03, 0x00),
-    (0x14, 0x0A, 0x03), (0x00, 0x00, 0x00), (0x00, 0x00, 0x00),
+    (0x10, 0x01, 0x00), (0x10, 0x02, 0x00), (0x10, 0x04, 0x00), (0x10, 0x10, 0x00),
+    (0x10, 0x08, 0x00), (0x13, 0x01, 0x00), (0x13, 0x02, 0x00), (0x13, 0x03, 0x00),
+    (0xA0, 0x1B, 0x00), (0x16, 0x90, 0x01), (0x14, 0x78, 0x02),
 ]
 
 # Built-in equaliser presets, rows 1..12; row 0 is flat and never selected.
@@ -269,8 +271,11 @@ def keyboard_profile():
 
 
 def mouse_profile():
-    stages = [(400, (255, 0, 0)), (800, (0, 255, 0)), (1600, (0, 0, 255)),
-              (3200, (255, 255, 0)), (6400, (255, 0, 255))]
+    # Stages keep slider values, not DPI: on the shipped sensor (100 DPI, then
+    # 50 a step up to 2500, then 200 a step) these are 400, 800, 1600, 3300
+    # and 5300 DPI.
+    stages = [(6, (255, 0, 0)), (14, (0, 255, 0)), (30, (0, 0, 255)),
+              (52, (255, 255, 0)), (62, (255, 0, 255))]
     keys = [{"FnAssignment": 0, "Assignment": pack(c), "DefaultAssignment": pack(c)}
             for c in MOUSE_KEYS]
     return {"Device": [{

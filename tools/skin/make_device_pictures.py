@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Draws the mouse, mousepad and headset pictures and writes their pages.
 
+The mouse's page, which holds its settings beside the picture, is written by
+make_mouse.py from the parts described here.
+
 Each picture is described once, by the positions of its buttons and lights;
 from that the script writes the SVG under skin/device/<kind>/ and the page
 layout under skin/XML/DeviceXml/, with every DeviceKeyButton exactly over
@@ -325,20 +328,6 @@ def buttons(parts, ox, oy, indent):
     return "\n".join(indent + button(n, r, ox, oy, u, li, k) for n, r, u, li, k in parts)
 
 
-MOUSE_LAYOUT = """<?xml version="1.0" encoding="utf-8"?>
-<!-- The mouse page. The picture's buttons are generated with the picture by
-     tools/skin/make_device_pictures.py: change the script and run it again. -->
-<Window>
-  <NorvalisMouseDevice name="mouse_device">
-    <TabLayout name="mouse_device_seting_layout">
-      <SelectPanel name="mouse_device_key_light" bkimage="file='device/mouse/mouse.svg' dest='{l},{t},{r},{b}'">
-{buttons}
-      </SelectPanel>
-    </TabLayout>
-  </NorvalisMouseDevice>
-</Window>
-"""
-
 CENTRED_LAYOUT = """<?xml version="1.0" encoding="utf-8"?>
 <!-- The {what} page. The picture's buttons are generated with the picture by
      tools/skin/make_device_pictures.py: change the script and run it again. -->
@@ -370,10 +359,8 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "."
     mp = mouse_parts()
     check(mp, MW, MH, "mouse")
-    ox, oy = 40, 24
+    # The mouse page itself is written by make_mouse.py, from these parts.
     write(root, "skin/device/mouse/mouse.svg", mouse_svg())
-    write(root, "skin/XML/DeviceXml/mousedevice.xml",
-          MOUSE_LAYOUT.format(l=ox, t=oy, r=ox + MW, b=oy + MH, buttons=buttons(mp, ox, oy, "        ")))
 
     pp = pad_parts()
     check(pp, PW, PH, "mousepad")

@@ -11,6 +11,10 @@ void DeviceSettings::Bind(routing::Router& router) {
          {routing::RouteTarget::MouseSettings, routing::RouteTarget::KeyboardSettings}) {
         router.Bind(target, [this](const routing::Routed& r) { OnControl(r); });
     }
+    router.Bind(routing::RouteTarget::MouseDpiDrag, [this](const routing::Routed& r) {
+        if (devices::CNorvalisUSBDevice* device = m_window.CurrentDevice())
+            device->OnSettingsDrag(r.sender, r.number);
+    });
     router.Bind(routing::RouteTarget::PageTab, [this](const routing::Routed& r) { OnPageTab(r); });
 }
 

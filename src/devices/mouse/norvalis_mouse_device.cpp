@@ -1,0 +1,1050 @@
+#include "devices/mouse/norvalis_mouse_device.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "controls/device_picture.h"
+#include "keys/key_codes.h"
+#include "keys/key_set_control.h"
+#include "macros/macro_event.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/trace.h"
+#include "profiles/json_access.h"
+#include "profiles/json_file.h"
+#include "profiles/light_files.h"
+#include "profiles/panel/device_profile_ui.h"
+#include "profiles/profile_paths.h"
+#include "ui/controls.h"
+#include "ui/resource_manager.h"
+
+namespace devices::mouse {
+
+namespace {
+
+namespace json = profiles::json;
+
+// Posted by an event thread: a slot or stage event, acted on on the UI thread
+// (wParam = the code | the event slot << 16).
+constexpr uint32_t kMsgEventCode = platform::kMsgApp + 0x0120;
+
+constexpr std::string_view kSettingsLayout = "mouse_device_seting_layout";
+constexpr std::string_view kOptionLayout = "mouse_option_layout";
+constexpr std::string_view kPageOption = "mouse_device_seting_option_";
+constexpr std::string_view kHint = "device_tishi_info";
+constexpr std::string_view kLightPanelName = "LightControlItem";
+constexpr std::string_view kLogoData = "logo";
+// Shown on the button page until a button is chosen.
+constexpr std::string_view kKeyPageHint = "keyset_hint";
+// The DPI and pointer pages' place in the page's function switch.
+constexpr int kSystemPageIndex = 3;
+// The lighting panel's number for the mouse, and its sliders' maxima.
+constexpr int kLightPanelMouse = 2;
+constexpr int kMaxBrightness = 4;
+
+// The slider of the active stage stands out.
+constexpr std::string_view kSliderFore = "Control/SliderBar_BK1.png";
+constexpr std::string_view kActiveThumb = "Control/SliderBar1_Thumb.png";
+constexpr std::string_view kOtherThumb = "Control/SliderBar2_Thumb.png";
+
+// The lights of the wave and the chase: seven groups of three.
+constexpr int kGroups = 7;
+constexpr int kGroupSize = 3;
+constexpr int kReactiveStep = 15;
+
+bool IsMacroType(uint8_t type) {
+    return type == kMacroKeyType || type == kMacroKeyTypeRepeat;
+}
+
+bool SameBytes(const profiles::KeyCode& a, const profiles::KeyCode& b) {
+    return a.type == b.type && a.param1 == b.param1 && a.param2 == b.param2;
+}
+
+std::vector<std::string> MacroNamesIn(const std::filesystem::path& folder) {
+    const Json::Value doc = profiles::CJsonFile().Read(folder / "macro.config");
+    const Json::Value& info = json::Get(doc, "MacroInfo");
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < json::Size(info); ++i)
+        names.push_back(json::Text(json::Get(json::At(info, i), "MacroName")));
+    return names;
+}
+
+std::string ImageOf(std::string_view file) {
+    return "file='" + std::string(file) + "'";
+}
+
+bool IsStage(int n) {
+    return n >= 0 && n < kStageControls;
+}
+
+// A numbered control's name without its number: what the page acts on.
+std::string_view PrefixOf(std::string_view name, int number) {
+    if (number < 0)
+        return name;
+    size_t end = name.size();
+    while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9')
+        --end;
+    return name.substr(0, end);
+}
+
+}  // namespace
+
+CNorvalisMouseDevice::CNorvalisMouseDevice() {
+    m_profile.SetDefaultProfilePath(
+        profiles::DefaultProfilePath(catalog::Kind(catalog::DeviceKind::Mouse).folderName));
+    m_profile.SetLightDefinitionIndex(profiles::kMouseType);
+}
+
+CNorvalisMouseDevice::~CNorvalisMouseDevice() {
+    // Stopped here, while this class's overrides the threads call still exist.
+    StopPollThread();
+    StopLightThread();
+    CloseEventCollection(EventSlot::Cable);
+    CloseEventCollection(EventSlot::Receiver);
+}
+
+// ---- Page ----
+
+ui::CControlUI* CNorvalisMouseDevice::Find(std::string_view name) const {
+    return ui::FindInTree(const_cast<CNorvalisMouseDevice*>(this),
+                          [name](ui::CControlUI* c) { return c->GetName() == name; });
+}
+
+ui::COptionUI* CNorvalisMouseDevice::Option(std::string_view name) const {
+    return dynamic_cast<ui::COptionUI*>(Find(name));
+}
+
+ui::CControlUI* CNorvalisMouseDevice::Numbered(std::string_view prefix, int n) const {
+    return Find(std::string(prefix) + std::to_string(n));
+}
+
+void CNorvalisMouseDevice::InitDevicePage() {
+    InitDeviceLayout();
+}
+
+void CNorvalisMouseDevice::InitDeviceLayout() {
+    ScanPicture();
+    // The logo shows the colour of the light its name gives it.
+    m_logoButton = nullptr;
+    m_logoLight = -1;
+    if (ui::CControlUI* picture = GetPicturePanel()) {
+        for (int i = 0; i < picture->GetChildCount(); ++i) {
+            auto* button = dynamic_cast<ui::CDeviceKeyButtonUI*>(picture->GetChildAt(i));
+            if (button == nullptr || button->GetUserData() != kLogoData)
+                continue;
+            m_logoButton = button;
+            const std::string name = button->GetName();
+            const size_t cut = name.rfind('_');
+            if (cut == std::string::npos || name.compare(0, cut + 1, "light_") != 0)
+                continue;
+            int n = 0;
+            const char* first = name.data() + cut + 1;
+            const char* last = name.data() + name.size();
+            const auto [end, error] = std::from_chars(first, last, n);
+            if (error == std::errc() && end == last && first != last && n >= 0 &&
+                n < GetLightCount())
+                m_logoLight = n;
+        }
+    }
+    if (auto* panel =
+            dynamic_cast<profiles::CDeviceProfileUI*>(Find(profiles::kDeviceProfileItemName));
+        panel != nullptr && !UserFolder().empty()) {
+        SetProfilePanel(panel);
+        panel->SetDeviceKind(profiles::ProfilePageKind::Mouse);
+        panel->SetFolders(UserFolder(), DefaultProfilePath());
+        panel->LoadProfileList();
+        panel->SelectTab(static_cast<int>(FunctionPage::Lighting));
+        SetCurrentProfileName(panel->GetSelectedProfileId());
+    }
+    BuildProfileLists();
+    if (auto* lighting = dynamic_cast<ILightingPanel*>(Find(kLightPanelName))) {
+        SetLightingPanel(lighting);
+        lighting->SetDeviceType(kLightPanelMouse);
+        lighting->SetModeList(m_modeNames, m_modeVisible, kMaxBrightness, kMaxSpeed);
+    }
+    if (keys::CKeySetControlUI* panel = GetKeyPanel()) {
+        panel->InitControls();
+        panel->SetDeviceType(catalog::DeviceKind::Mouse);
+        panel->SetMainWindow(GetMainWindow());
+        panel->SetMacroNames(m_macroNames);
+        ShowKeyPanel(false);
+    }
+    ApplyStageRanges();
+    SelectSettingsPage(0);
+}
+
+keys::CKeySetControlUI* CNorvalisMouseDevice::GetKeyPanel() {
+    return dynamic_cast<keys::CKeySetControlUI*>(Find(keys::kKeySetItemName));
+}
+
+void CNorvalisMouseDevice::ShowKeyPanel(bool show) {
+    if (keys::CKeySetControlUI* panel = GetKeyPanel())
+        panel->SetVisible(show);
+    if (ui::CControlUI* hint = Find(kKeyPageHint))
+        hint->SetVisible(!show);
+}
+
+void CNorvalisMouseDevice::SelectSettingsPage(int page) {
+    auto* tabs = dynamic_cast<ui::CTabLayoutUI*>(Find(kSettingsLayout));
+    if (tabs != nullptr) {
+        if (page < 0 || page >= tabs->GetCount())
+            page = 0;
+        tabs->SelectItem(page);
+    }
+    ui::CControlUI* options = Find(kOptionLayout);
+    if (options == nullptr)
+        return;
+    const std::string chosen = std::string(kPageOption) + std::to_string(page);
+    for (int i = 0; i < options->GetChildCount(); ++i) {
+        if (auto* option = dynamic_cast<ui::COptionUI*>(options->GetChildAt(i)))
+            option->Selected(option->GetName() == chosen, false);
+    }
+}
+
+void CNorvalisMouseDevice::SetFunctionPage(FunctionPage page) {
+    CNorvalisUSBDevice::SetFunctionPage(page);
+    // The mouse keeps one DPI page, whichever link it is reached by.
+    if (page == FunctionPage::System) {
+        if (auto* function = dynamic_cast<ui::CTabLayoutUI*>(Find("device_function_switch")))
+            function->SelectItem(kSystemPageIndex);
+    }
+    // A button is chosen anew on each visit of the button page.
+    ShowKeyPanel(false);
+    if (ui::CControlUI* hint = Find(kHint))
+        hint->SetVisible(false);
+}
+
+// ---- Profile ----
+
+void CNorvalisMouseDevice::SetOptionValue(int value) {
+    CNorvalisUSBDevice::SetOptionValue(value);
+    m_profile.SetDeviceIndex(0);
+}
+
+void CNorvalisMouseDevice::SaveProfileFiles() {
+    if (const std::optional<std::filesystem::path> path =
+            profiles::ProfileFilePath(GetDeviceFolderName(), GetCurrentProfileName()))
+        m_profile.SetProfilePath(*path);
+    m_profile.SetLightConfigPath(profiles::LightConfigPath(GetDeviceFolderName()));
+}
+
+std::string CNorvalisMouseDevice::GetProfileName() {
+    return m_profile.GetProfilePath().string();
+}
+
+void CNorvalisMouseDevice::SaveProfileData() {
+    if (platform::Status saved = m_profile.Save(); !saved)
+        platform::Trace("mouse: the profile was not saved: " + saved.error().message);
+}
+
+int CNorvalisMouseDevice::LoadCurrentProfile() {
+    SaveProfileFiles();
+    m_profile.LoadProfile(m_profile.GetProfilePath());
+    m_keys = m_profile.GetKeyList();
+    MarkReassignedKeys();
+    LoadDeviceFiles();
+    m_stages = m_profile.GetDpiStages();
+    m_system = m_profile.GetMouseSystem();
+    return 1;
+}
+
+void CNorvalisMouseDevice::LoadDefaultProfile() {
+    m_profile.LoadProfile(m_profile.GetDefaultProfilePath());
+    m_keys = m_profile.GetKeyList();
+    LoadDeviceFiles();
+    m_stages = m_profile.GetDpiStages();
+    m_system = m_profile.GetMouseSystem();
+    SaveProfileData();
+    UpdatePage();
+}
+
+int CNorvalisMouseDevice::LoadDeviceFiles() {
+    const profiles::LightModeRecord light = m_profile.GetLightInfo();
+    const uint8_t before = GetLightParams().selectItem;
+    CNorvalisUSBDevice::SetLightParams(light);
+    if (light.selectItem != before)
+        m_clearReactive.store(true);
+    std::vector<profiles::LightEffectStep> steps;
+    if (!m_profile.GetLightConfigPath().empty()) {
+        m_profile.LoadLightConfig(m_profile.GetLightConfigPath());
+        steps = m_profile.GetLightEffectList();
+    }
+    {
+        std::lock_guard lock(m_effectLock);
+        m_effects = std::move(steps);
+        m_effectIndex = 0;
+        m_effectSince = platform::TickCount();
+    }
+    m_profile.GetLightList();
+    return 1;
+}
+
+void CNorvalisMouseDevice::SetLightParams(const profiles::LightModeRecord& record) {
+    if (record.selectItem != GetLightParams().selectItem)
+        m_clearReactive.store(true);
+    CNorvalisUSBDevice::SetLightParams(record);
+    m_profile.SetLightInfo(record);
+}
+
+void CNorvalisMouseDevice::SetKeyList(const std::vector<profiles::KeyAssignEntry>& keys) {
+    m_keys = keys;
+    m_profile.SetKeyList(keys);
+}
+
+void CNorvalisMouseDevice::BuildProfileLists() {
+    const std::filesystem::path folder = UserFolder();
+    m_macroNames = folder.empty() ? std::vector<std::string>{} : MacroNamesIn(folder);
+    const Json::Value defaults = profiles::CJsonFile().Read(profiles::DefaultLightListPath());
+    const int index = profiles::kMouseType;
+    if (const auto modes = profiles::DefaultLightModes(defaults, index)) {
+        m_modeNames.clear();
+        m_modeVisible.clear();
+        m_modeValues.clear();
+        for (const profiles::DefaultLightMode& mode : *modes) {
+            m_modeNames.push_back(mode.name);
+            m_modeVisible.push_back(mode.visible ? 1 : 0);
+            m_modeValues.push_back(mode.value);
+        }
+    }
+    if (auto areas = profiles::LightAreaNames(defaults, index))
+        m_areaNames = std::move(*areas);
+    const Json::Value definition =
+        profiles::CJsonFile().Read(profiles::LightConfigPath(GetDeviceFolderName()));
+    if (auto names = profiles::LightDefinitionNames(definition, index))
+        m_userLightNames = std::move(*names);
+}
+
+size_t CNorvalisMouseDevice::MacroCount() {
+    const std::filesystem::path folder = UserFolder();
+    return folder.empty() ? 0 : MacroNamesIn(folder).size();
+}
+
+void CNorvalisMouseDevice::ApplyKeyLayer() {
+    BuildProfileLists();
+    const size_t macros = m_macroNames.size();
+    bool changed = false;
+    for (profiles::KeyAssignEntry& key : m_keys) {
+        if (IsMacroType(key.normal.type) && key.normal.param1 >= macros) {
+            const uint16_t position = key.normal.position;
+            key.normal = key.defaultCode;
+            key.normal.position = position;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    SetKeyList(m_keys);
+    MarkReassignedKeys();
+}
+
+// ---- Buttons ----
+
+void CNorvalisMouseDevice::MarkReassignedKeys() {
+    for (int p = 0; p < GetKeyCount(); ++p) {
+        ui::CDeviceKeyButtonUI* button = GetKeyButton(p);
+        if (button == nullptr)
+            continue;
+        const bool reassigned = static_cast<size_t>(p) < m_keys.size() &&
+                                !SameBytes(m_keys[static_cast<size_t>(p)].normal,
+                                           m_keys[static_cast<size_t>(p)].defaultCode);
+        button->SetReassignedMark(reassigned);
+        button->SetSelectedLook(false);
+        button->SetEditedMark(false);
+        // The tip says what the button does now, in the user's language.
+        if (static_cast<size_t>(p) < m_keys.size()) {
+            const std::string what = CaptionOf(m_keys[static_cast<size_t>(p)].normal);
+            button->SetResourceText(false);
+            button->SetToolTip(what.empty() ? std::string() : Text("Key_Set") + what);
+        }
+    }
+}
+
+std::string CNorvalisMouseDevice::CaptionOf(const profiles::KeyCode& code) const {
+    if (IsMacroType(code.type))
+        return code.param1 < m_macroNames.size() ? m_macroNames[code.param1] : std::string();
+    if (const std::optional<std::string_view> id = keys::DisplayNameId(code))
+        return Text(*id);
+    return {};
+}
+
+std::string CNorvalisMouseDevice::Text(std::string_view id) const {
+    ui::CResourceManager* resources = ui::CResourceManager::GetInstance();
+    return resources != nullptr ? resources->GetText(id) : std::string(id);
+}
+
+void CNorvalisMouseDevice::SelectKey(int position) {
+    CNorvalisUSBDevice::SelectKey(position);
+    if (position < 0 || static_cast<size_t>(position) >= m_keys.size())
+        return;
+    MarkReassignedKeys();
+    if (ui::CDeviceKeyButtonUI* button = GetKeyButton(position)) {
+        button->SetSelectedLook(true);
+        button->SetEditedMark(true);
+    }
+    ShowKeyPanel(true);
+    if (keys::CKeySetControlUI* panel = GetKeyPanel())
+        panel->ShowEntry(m_keys[static_cast<size_t>(position)], false);
+}
+
+void CNorvalisMouseDevice::ApplyKeyPanel() {
+    keys::CKeySetControlUI* panel = GetKeyPanel();
+    const int key = GetSelectedKey();
+    if (panel == nullptr || key < 0 || static_cast<size_t>(key) >= m_keys.size())
+        return;
+    m_keys[static_cast<size_t>(key)] = panel->ReadEntryNormal();
+    SetKeyList(m_keys);
+}
+
+std::vector<uint8_t> CNorvalisMouseDevice::GetMacroList() {
+    // The image holds the macros in the order the button table numbers them.
+    return MacrosInUse(m_keys, m_buttons, MacroCount());
+}
+
+int CNorvalisMouseDevice::WriteKeyAssignments(int page) {
+    if (!Attached())
+        return 0;
+    // The key count may have changed since the table was read.
+    if (mouse::ReadDeviceInfo(CommandProtocol(), m_tables) != transport::rc::kSuccess)
+        return 0;
+    if (m_tables.KeyCount() > kMaxKeyCount) {
+        platform::TraceF("mouse: %zu keys do not fit a key table", m_tables.KeyCount());
+        return 0;
+    }
+    const KeyTable table =
+        BuildKeyTable(m_keys, m_buttons, m_tables.keyTable, m_tables.KeyCount(), MacroCount());
+    const int written = WriteButtonTable(CommandProtocol(), table, page);
+    if (written != transport::rc::kSuccess) {
+        platform::TraceF("mouse: the button table was not written (%d)", written);
+        return 0;
+    }
+    return 1;
+}
+
+int CNorvalisMouseDevice::WriteKeyLayer(int page) {
+    return WriteKeyAssignments(page);
+}
+
+int CNorvalisMouseDevice::WriteMacros(std::span<const uint8_t> numbers) {
+    if (Attached())
+        mouse::ReadDeviceInfo(CommandProtocol(), m_tables);  // the capacity, when it can
+    const std::filesystem::path folder = UserFolder();
+    if (folder.empty() || numbers.empty())
+        return 0;
+    const Json::Value index = profiles::CJsonFile().Read(folder / "macro.config");
+    if (index.isNull())
+        return 0;
+    const Json::Value& info = json::Get(index, "MacroInfo");
+    std::vector<std::vector<macros::MacroEvent>> list;
+    std::vector<size_t> counts;
+    for (uint8_t number : numbers) {
+        std::vector<macros::MacroEvent> events;
+        const std::string id = json::Text(json::Get(json::At(info, number), "Guid"));
+        const std::string file = id + ".mac";
+        if (!id.empty() && platform::IsSafeFileName(file)) {
+            const Json::Value doc = profiles::CJsonFile().Read(folder / file);
+            const Json::Value& steps = json::Get(doc, "Events");
+            for (uint32_t i = 0; i < json::Size(steps); ++i)
+                events.push_back(macros::MacroEvent::FromJson(json::At(steps, i)));
+        }
+        counts.push_back(events.size());
+        list.push_back(std::move(events));
+    }
+    const size_t length = macros::MacroImageLength(counts);
+    if (const int over = macros::MacroOverflow(length, m_tables.Limits().macroCapacity); over > 0)
+        return over;
+    const std::optional<std::vector<uint8_t>> image = macros::BuildMacroImage(list);
+    if (!image || !Attached())
+        return -1;
+    const int written = WriteMacroImage(CommandProtocol(), *image);
+    if (written != transport::rc::kSuccess) {
+        platform::TraceF("mouse: the macros were not written (%d)", written);
+        return -1;
+    }
+    return 0;
+}
+
+// ---- Reading the mouse ----
+
+void CNorvalisMouseDevice::ApplyStageRanges() {
+    const int sliderMax = m_limits.sliderMax;
+    const int dpiMax = MaxDpi(m_limits);
+    for (int i = 0; i < kStageControls; ++i) {
+        if (auto* slider = dynamic_cast<ui::CProgressUI*>(Numbered("DPI_slider_", i))) {
+            slider->SetMinValue(0);
+            slider->SetMaxValue(sliderMax);
+        }
+        // The edit takes any DPI the slider reaches, the coarse range included.
+        if (auto* edit = dynamic_cast<ui::CEditUI*>(Numbered("DPI_edit_", i))) {
+            edit->SetNumberOnly(true);
+            edit->SetNumberRange(0, dpiMax);
+        }
+    }
+}
+
+int CNorvalisMouseDevice::ReadDeviceLimits() {
+    if (!Attached())
+        return 0;
+    const int read = mouse::ReadDeviceLimits(CommandProtocol(), m_tables);
+    if (read != transport::rc::kSuccess) {
+        platform::TraceF("mouse: the device limits were not read (%d)", read);
+        return read;
+    }
+    m_limits = m_tables.Limits();
+    m_buttons = MapButtons(m_tables.keyTable, m_tables.KeyCount());
+    ApplyStageRanges();
+    return read;
+}
+
+int CNorvalisMouseDevice::ReadSettingsFromDevice() {
+    m_previousMode = GetLightParams().selectItem;
+    const std::optional<ActiveBlock> active = ReadActiveBlock(CommandProtocol());
+    if (!active) {
+        platform::Trace("mouse: the settings were not read; the page stays");
+        return 0;
+    }
+    m_slot = active->slot;
+    m_lastBlock = active->block;
+    const uint8_t value = m_lastBlock[block_offset::kMode];
+    const bool known =
+        std::find(m_modeValues.begin(), m_modeValues.end(), value) != m_modeValues.end();
+    const BlockState state = DecodeSettingsBlock(m_lastBlock, m_modeValues);
+    profiles::LightModeRecord light = GetLightParams();
+    // A mode value the mode list does not know leaves the mode as it was.
+    if (known)
+        light.selectItem = state.modeIndex;
+    light.brightness = state.brightness;
+    light.speed = state.speed;
+    light.multiColour = state.multiColour;
+    light.red = state.red;
+    light.green = state.green;
+    light.blue = state.blue;
+    SetLightParams(light);
+    if (state.activeStage)
+        m_profile.SetActiveStage(*state.activeStage);
+    SaveProfileData();
+    return m_slot;
+}
+
+void CNorvalisMouseDevice::SyncFromDevice() {
+    ReadDeviceLimits();
+    LoadCurrentProfile();
+    ReadSettingsFromDevice();
+    UpdatePage();
+    StopLightThread();
+    StartLightThread();
+}
+
+void CNorvalisMouseDevice::RefreshFromDevice() {
+    ReadSettingsFromDevice();
+    UpdatePage();
+}
+
+// ---- Writing the mouse ----
+
+void CNorvalisMouseDevice::SetScreenSize(int width, int height) {
+    m_screenWidth = width;
+    m_screenHeight = height;
+}
+
+int CNorvalisMouseDevice::WriteProfileSettings(const SettingsWrite& write) {
+    const std::vector<profiles::DpiStageRecord> stages = m_profile.GetDpiStages();
+    const std::vector<profiles::CorrectionPreset> corrections = m_profile.GetCorrectionPresets();
+    SettingsInput in;
+    in.firstByte = write.firstByte;
+    in.flagByte = write.flagByte;
+    in.screenWidth = write.screenWidth != 0 ? write.screenWidth : m_screenWidth;
+    in.screenHeight = write.screenHeight != 0 ? write.screenHeight : m_screenHeight;
+    in.light = m_profile.GetLightInfo();
+    in.modeValues = m_modeValues;
+    in.stages = stages;
+    in.activeStage = m_profile.GetActiveStage();
+    in.system = m_profile.GetMouseSystem();
+    in.corrections = corrections;
+    const SettingsBlock block = EncodeSettingsBlock(in);
+    if (!Attached())
+        return 0;
+    const int written = WriteSettingsBlock(CommandProtocol(), block, write.slot);
+    if (written != transport::rc::kSuccess) {
+        // The profile keeps the change; the caller tells the user.
+        platform::TraceF("mouse: the settings were not written (%d)", written);
+        return 0;
+    }
+    return 1;
+}
+
+void CNorvalisMouseDevice::Commit() {
+    SaveProfileData();
+    WriteProfileSettings(SettingsWrite{});
+}
+
+// ---- DPI stages ----
+
+void CNorvalisMouseDevice::SetDpiStages(const std::vector<profiles::DpiStageRecord>& stages) {
+    m_stages = stages;
+    m_profile.SetDpiStages(stages);
+}
+
+void CNorvalisMouseDevice::ExtendStages(size_t count) {
+    if (m_stages.size() < count)
+        m_stages.resize(count);
+}
+
+void CNorvalisMouseDevice::SetActiveStage(int stage) {
+    if (!IsStage(stage))
+        return;
+    m_profile.SetActiveStage(stage);
+    for (int i = 0; i < kStageControls; ++i) {
+        if (auto* check = dynamic_cast<ui::COptionUI*>(Numbered("DPI_select_check_", i)))
+            check->Selected(i == stage, false);
+    }
+}
+
+bool CNorvalisMouseDevice::GetStageEnabled(int stage) {
+    auto* check = dynamic_cast<ui::COptionUI*>(Numbered("DPI_enable_check_", stage));
+    return check != nullptr && check->IsSelected();
+}
+
+void CNorvalisMouseDevice::SetStageEnabled(int stage, bool on) {
+    if (auto* check = dynamic_cast<ui::COptionUI*>(Numbered("DPI_enable_check_", stage)))
+        check->Selected(on, false);
+    // The stage's own controls follow its layout, so a stage that is off
+    // looks off as well.
+    if (ui::CControlUI* layout = Numbered("DPI_layout_", stage)) {
+        layout->SetEnabled(on);
+        for (int c = 0; c < layout->GetChildCount(); ++c)
+            layout->GetChildAt(c)->SetEnabled(on);
+    }
+}
+
+int CNorvalisMouseDevice::GetStageSlider(int stage) {
+    auto* slider = dynamic_cast<ui::CProgressUI*>(Numbered("DPI_slider_", stage));
+    return slider != nullptr ? slider->GetValue() : 0;
+}
+
+void CNorvalisMouseDevice::ShowStageValue(int stage, int value) {
+    const bool active = stage == GetActiveStage();
+    if (auto* slider = dynamic_cast<ui::CSliderUI*>(Numbered("DPI_slider_", stage))) {
+        slider->SetValue(value);
+        slider->SetAttribute("foreimage", ImageOf(kSliderFore));
+        const std::string thumb = ImageOf(active ? kActiveThumb : kOtherThumb);
+        for (std::string_view attribute : {"thumbimage", "thumbhotimage", "thumbpushedimage"})
+            slider->SetAttribute(attribute, thumb);
+    }
+    if (ui::CControlUI* edit = Numbered("DPI_edit_", stage))
+        edit->SetText(std::to_string(SliderToDpi(m_limits, value)));
+    if (auto* select = dynamic_cast<ui::COptionUI*>(Numbered("DPI_select_check_", stage)))
+        select->Selected(active, false);
+    // The active stage cannot be switched off, nor the last one that is on.
+    int enabled = 0;
+    for (int i = 0; i < kStageControls; ++i)
+        enabled += GetStageEnabled(i) ? 1 : 0;
+    for (int i = 0; i < kStageControls; ++i) {
+        if (ui::CControlUI* check = Numbered("DPI_enable_check_", i)) {
+            const bool pinned = GetStageEnabled(i) && (i == GetActiveStage() || enabled == 1);
+            check->SetEnabled(!pinned);
+        }
+    }
+}
+
+void CNorvalisMouseDevice::SetStageColour(int stage, uint32_t rgb) {
+    if (!IsStage(stage))
+        return;
+    ExtendStages(static_cast<size_t>(stage) + 1);
+    profiles::DpiStageRecord& s = m_stages[static_cast<size_t>(stage)];
+    s.red = static_cast<uint8_t>(rgb >> 16);
+    s.green = static_cast<uint8_t>(rgb >> 8);
+    s.blue = static_cast<uint8_t>(rgb);
+    if (ui::CControlUI* option = Numbered("DPI_color_option_", stage))
+        option->SetBkColor(0xFF000000u | (rgb & 0xFFFFFFu));
+    SetDpiStages(m_stages);
+    Commit();
+}
+
+uint32_t CNorvalisMouseDevice::GetStageColour(int stage) const {
+    if (!IsStage(stage) || static_cast<size_t>(stage) >= m_stages.size())
+        return 0;
+    const profiles::DpiStageRecord& s = m_stages[static_cast<size_t>(stage)];
+    return static_cast<uint32_t>(s.red) << 16 | static_cast<uint32_t>(s.green) << 8 | s.blue;
+}
+
+int CNorvalisMouseDevice::ReadDpiEdit(int stage) {
+    ui::CControlUI* edit = Numbered("DPI_edit_", stage);
+    const std::string text = edit != nullptr ? edit->GetText() : std::string();
+    int dpi = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        dpi = std::min(dpi * 10 + (c - '0'), 1000000);
+    }
+    return DpiToSlider(m_limits, dpi);
+}
+
+void CNorvalisMouseDevice::OnEnableCheck(int stage) {
+    const bool on = GetStageEnabled(stage);
+    SetStageEnabled(stage, on);
+    ExtendStages(static_cast<size_t>(stage) + 1);
+    m_stages[static_cast<size_t>(stage)].enabled = on ? 1 : 0;
+    SetDpiStages(m_stages);
+    ShowStageValue(stage, GetStageSlider(stage));
+}
+
+// ---- System page ----
+
+void CNorvalisMouseDevice::SetMouseSystem(const profiles::MouseSystemRecord& system) {
+    m_system = system;
+    m_profile.SetMouseSystem(system.doubleClickTime | system.pointerSpeed << 16,
+                             system.pointerPrecision | system.scrollPage << 16,
+                             system.wheelLines | system.reportStage << 16);
+}
+
+void CNorvalisMouseDevice::SelectReportRate(int option) {
+    if (option < 0 || option >= kReportRateOptions)
+        option = 0;
+    for (int i = 0; i < kReportRateOptions; ++i) {
+        if (auto* o = dynamic_cast<ui::COptionUI*>(Numbered("polling_rate_option_", i)))
+            o->Selected(i == option, false);
+    }
+}
+
+void CNorvalisMouseDevice::UpdatePage() {
+    BuildProfileLists();
+    MarkReassignedKeys();
+    if (keys::CKeySetControlUI* panel = GetKeyPanel())
+        panel->SetMacroNames(m_macroNames);
+    if (ILightingPanel* lighting = GetLightingPanel())
+        lighting->ShowLightSettings(GetLightParams());
+    for (int i = 0; i < kStageControls; ++i) {
+        const bool known = static_cast<size_t>(i) < m_stages.size();
+        const profiles::DpiStageRecord s =
+            known ? m_stages[static_cast<size_t>(i)] : profiles::DpiStageRecord{};
+        SetStageEnabled(i, s.enabled != 0);
+        if (ui::CControlUI* option = Numbered("DPI_color_option_", i))
+            option->SetBkColor(0xFF000000u | GetStageColour(i));
+    }
+    for (int i = 0; i < kStageControls; ++i) {
+        const bool known = static_cast<size_t>(i) < m_stages.size();
+        ShowStageValue(i, known ? m_stages[static_cast<size_t>(i)].dpiX : 0);
+    }
+    SelectReportRate(m_system.reportStage);
+    auto setValue = [this](std::string_view name, int value) {
+        if (auto* slider = dynamic_cast<ui::CProgressUI*>(Find(name)))
+            slider->SetValue(value);
+    };
+    setValue("pointer_speed_slider", m_system.pointerSpeed);
+    setValue("scroll_speed_slider", m_system.wheelLines);
+    setValue("double_click_slider", m_system.doubleClickTime);
+    if (ui::COptionUI* o = Option("pointer_precision_check"))
+        o->Selected(m_system.pointerPrecision != 0, false);
+    if (ui::COptionUI* o = Option("scrolls_page_check"))
+        o->Selected(m_system.scrollPage != 0, false);
+}
+
+void CNorvalisMouseDevice::OnSettingsDrag(std::string_view sender, int number) {
+    // While the slider moves, only the DPI shown follows it.
+    if (PrefixOf(sender, number) == "DPI_slider_" && IsStage(number)) {
+        if (ui::CControlUI* edit = Numbered("DPI_edit_", number))
+            edit->SetText(std::to_string(SliderToDpi(m_limits, GetStageSlider(number))));
+    }
+}
+
+void CNorvalisMouseDevice::OnSettingsControl(std::string_view sender, int number) {
+    const std::string_view name = PrefixOf(sender, number);
+    auto sliderValue = [this](std::string_view control) {
+        auto* slider = dynamic_cast<ui::CProgressUI*>(Find(control));
+        return static_cast<uint16_t>(std::max(0, slider != nullptr ? slider->GetValue() : 0));
+    };
+    auto checked = [this](std::string_view control) -> uint16_t {
+        ui::COptionUI* o = Option(control);
+        return o != nullptr && o->IsSelected() ? 1 : 0;
+    };
+    if (name == kPageOption) {
+        SelectSettingsPage(number);
+        return;
+    }
+    if (name == "DPI_enable_check_" && IsStage(number)) {
+        OnEnableCheck(number);
+    } else if (name == "DPI_select_check_" && IsStage(number)) {
+        SetActiveStage(number);
+        ExtendStages(kStageControls);
+        for (int j = 0; j < kStageControls; ++j) {
+            const int value = GetStageSlider(j);
+            ShowStageValue(j, value);
+            m_stages[static_cast<size_t>(j)].dpiX = static_cast<uint16_t>(value);
+        }
+        SetDpiStages(m_stages);
+    } else if ((name == "DPI_slider_" || name == "DPI_edit_") && IsStage(number)) {
+        const int value = name == "DPI_slider_" ? GetStageSlider(number) : ReadDpiEdit(number);
+        ExtendStages(static_cast<size_t>(number) + 1);
+        ShowStageValue(number, value);
+        m_stages[static_cast<size_t>(number)].dpiX = static_cast<uint16_t>(value);
+        SetDpiStages(m_stages);
+    } else if (name == "polling_rate_option_") {
+        const int option = number >= 0 && number < kReportRateOptions ? number : 0;
+        SelectReportRate(option);
+        m_system.reportStage = static_cast<uint16_t>(option);
+        SetMouseSystem(m_system);
+    } else {
+        // Pointer and wheel settings live in the profile only: the mouse
+        // has no use for them and the desktop keeps its own.
+        if (name == "pointer_speed_slider")
+            m_system.pointerSpeed = sliderValue(name);
+        else if (name == "pointer_precision_check")
+            m_system.pointerPrecision = checked(name);
+        else if (name == "scrolls_page_check")
+            m_system.scrollPage = checked(name);
+        else if (name == "scroll_speed_slider")
+            m_system.wheelLines = sliderValue(name);
+        else if (name == "double_click_slider")
+            m_system.doubleClickTime = sliderValue(name);
+        else
+            return;
+        SetMouseSystem(m_system);
+        SaveProfileData();
+        return;
+    }
+    Commit();
+}
+
+// ---- Power status ----
+
+void CNorvalisMouseDevice::RefreshPowerStatus() {
+    if (!Attached() || IsPowerStatusPaused())
+        return;
+    PollStatusSoon();
+}
+
+std::optional<std::array<uint8_t, 6>> CNorvalisMouseDevice::ReadPowerStatus() {
+    transport::CDeviceProtocol& protocol = CommandProtocol();
+    std::array<uint8_t, kStatusBytes> status{};
+    if (mouse::ReadStatus(protocol, status) != transport::rc::kSuccess)
+        return std::nullopt;
+    status[status_byte::kWireless] = protocol.IsReceiver() ? 1 : 0;
+    return status;
+}
+
+void CNorvalisMouseDevice::OnPowerStatus(const std::array<uint8_t, 6>& status) {
+    if (auto* power = dynamic_cast<IPowerItem*>(GetPowerItem()))
+        power->SetStatus(status);
+}
+
+// ---- Events ----
+
+void CNorvalisMouseDevice::OnEventUsage(uint16_t usage, EventSlot slot) {
+    const EventLink link = slot == EventSlot::Cable ? EventLink::Cable : EventLink::Receiver;
+    const DeviceEvent event = DecodeEventCode(usage, link);
+    if (std::holds_alternative<RefreshEvent>(event)) {
+        CNorvalisUSBDevice::OnEventUsage(usage, slot);
+    } else if (std::holds_alternative<PressEvent>(event)) {
+        m_pressed.store(true);  // the light thread starts the rise
+    } else if (std::holds_alternative<SlotEvent>(event)) {
+        PostToLoop(kMsgEventCode, usage | static_cast<uintptr_t>(slot) << 16);
+    }
+}
+
+intptr_t CNorvalisMouseDevice::HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    if (msg == kMsgEventCode) {
+        OnDeviceEventCode(static_cast<uint16_t>(wParam & 0xFFFF),
+                          static_cast<EventSlot>((wParam >> 16) & 1));
+        return 1;
+    }
+    return CNorvalisUSBDevice::HandleMessage(msg, wParam, lParam);
+}
+
+void CNorvalisMouseDevice::OnDeviceEventCode(uint16_t code, EventSlot slot) {
+    const EventLink link = slot == EventSlot::Cable ? EventLink::Cable : EventLink::Receiver;
+    const DeviceEvent decoded = DecodeEventCode(code, link);
+    const auto* event = std::get_if<SlotEvent>(&decoded);
+    // Only a mouse the program talks to reports its slot and stage.
+    if (event == nullptr || !Attached())
+        return;
+    m_slot = event->slot;
+    if (event->activeStage) {
+        SetActiveStage(*event->activeStage);
+        SaveProfileData();
+    }
+    UpdatePage();
+}
+
+// ---- Lighting preview ----
+
+void CNorvalisMouseDevice::PresentFrame() {
+    CNorvalisUSBDevice::PresentFrame();
+    if (m_logoButton == nullptr || m_logoLight < 0 || !IsHostLighting())
+        return;
+    const LedColour led = GetLedColour(m_logoLight);
+    m_logoButton->SetKeyLight(LightPreviewEngine::ButtonColour(led) & 0x00FFFFFFu,
+                              LedIntensity(led), true);
+}
+
+int CNorvalisMouseDevice::PassesPerStep(int speedLevel) const {
+    const PreviewMode mode = PreviewOf(GetLightParams().selectItem);
+    const int passes =
+        PreviewPasses(mode, static_cast<uint8_t>(std::clamp(speedLevel, 0, int{kMaxSpeed})));
+    return std::max(passes, 1);  // the effect player runs every pass
+}
+
+void CNorvalisMouseDevice::StepCurrentEffect() {
+    if (m_clearReactive.exchange(false)) {
+        Preview().ClearReactive();
+        m_rising.fill(0);
+    }
+    const PreviewLighting p = CurrentLighting();
+    switch (PreviewOf(GetLightParams().selectItem)) {
+        case PreviewMode::Wave:
+            StepWave(p);
+            break;
+        case PreviewMode::Spectrum:
+            StepSpectrum();
+            break;
+        case PreviewMode::Breathing:
+            StepBreathing();
+            break;
+        case PreviewMode::Static:
+            StepStatic();
+            break;
+        case PreviewMode::Flash:
+            StepFlash();
+            break;
+        case PreviewMode::Chase:
+            StepChase(p);
+            break;
+        case PreviewMode::Reactive:
+            StepReactiveRise();
+            break;
+        case PreviewMode::Breathing4:
+            StepBreathing4();
+            break;
+        case PreviewMode::Flash4:
+            StepFlash4();
+            break;
+        case PreviewMode::Off:
+            StepOff();
+            break;
+        case PreviewMode::EffectPlayer:
+            StepEffectPlayer();
+            break;
+    }
+}
+
+void CNorvalisMouseDevice::StepWave(const PreviewLighting& p) {
+    m_waveStep = CyclicCounter(p.direction, static_cast<int>(kColourWheelSize), m_waveStep, 2);
+    const uint8_t intensity = BrightnessValue(p.brightness);
+    const int lights = static_cast<int>(Preview().LightCount());
+    for (int g = 0; g < kGroups; ++g) {
+        const size_t at = static_cast<size_t>(m_waveStep + g * 16) % kColourWheelSize;
+        const Rgb c = p.colourful ? ColourWheel()[at] : p.colour;
+        for (int k = 0; k < kGroupSize; ++k) {
+            const int light = g * kGroupSize + k;
+            if (light < lights)
+                SetLedColour(light, PackLed(c.first, c.second, c.third, intensity));
+        }
+    }
+}
+
+void CNorvalisMouseDevice::StepChase(const PreviewLighting& p) {
+    m_chaseGroup = CyclicCounter(p.direction, kGroups, m_chaseGroup, 1);
+    const uint8_t top = BrightnessValue(p.brightness);
+    const int lights = static_cast<int>(Preview().LightCount());
+    for (int g = 0; g < kGroups; ++g) {
+        const Rgb c = p.colourful ? ColourWheel()[static_cast<size_t>(g) * 27] : p.colour;
+        const uint8_t intensity = g == m_chaseGroup ? top : static_cast<uint8_t>(top / 4);
+        for (int k = 0; k < kGroupSize; ++k) {
+            const int light = g * kGroupSize + k;
+            if (light < lights)
+                SetLedColour(light, PackLed(c.first, c.second, c.third, intensity));
+        }
+    }
+}
+
+void CNorvalisMouseDevice::StepReactiveRise() {
+    std::array<uint8_t, kReactiveLights>& level = Preview().ReactiveIntensities();
+    std::array<uint8_t, kReactiveLights>& colour = Preview().ReactiveColours();
+    const size_t lights = std::min(Preview().LightCount(), kReactiveLights);
+    if (m_pressed.exchange(false)) {
+        // Each light rises again, in a colour of its own.
+        const uint32_t seed = platform::TickCount();
+        for (size_t i = 0; i < lights; ++i) {
+            m_rising[i] = 1;
+            const uint64_t mixed = uint64_t{seed} * 2654435761u + uint64_t{i} * 40503u;
+            colour[i] = static_cast<uint8_t>(mixed % kColourWheelSize);
+        }
+    }
+    for (size_t i = 0; i < lights; ++i) {
+        if (m_rising[i] != 0) {
+            level[i] = static_cast<uint8_t>(std::min(level[i] + kReactiveStep, 255));
+            if (level[i] == 255)
+                m_rising[i] = 0;
+        } else {
+            level[i] = static_cast<uint8_t>(std::max(level[i] - kReactiveStep, 0));
+        }
+        const Rgb c = ColourWheel()[colour[i]];
+        SetLedColour(static_cast<int>(i), PackLed(c.first, c.second, c.third, level[i]));
+    }
+}
+
+void CNorvalisMouseDevice::StepEffectPlayer() {
+    std::lock_guard lock(m_effectLock);
+    if (m_effects.empty()) {
+        StepOff();
+        return;
+    }
+    if (m_effectIndex >= m_effects.size())
+        m_effectIndex = 0;
+    const profiles::LightEffectStep& step = m_effects[m_effectIndex];
+    PreviewLighting p;
+    p.brightness = step.brightness;
+    p.speed = step.speed;
+    p.direction = step.direction;
+    p.colourful = step.multiColour;
+    p.colour = {step.red, step.green, step.blue};
+    // Each rendering keeps its own pace.
+    static constexpr std::array<PreviewMode, 6> kRenderings = {
+        PreviewMode::Wave, PreviewMode::Spectrum, PreviewMode::Breathing,
+        PreviewMode::Off,  PreviewMode::Flash,    PreviewMode::Chase};
+    const PreviewMode mode =
+        step.mode < kRenderings.size() ? kRenderings[step.mode] : PreviewMode::Off;
+    if (mode != PreviewMode::Off && ++m_effectPasses >= PreviewPasses(mode, step.speed)) {
+        m_effectPasses = 0;
+        switch (mode) {
+            case PreviewMode::Wave:
+                StepWave(p);
+                break;
+            case PreviewMode::Spectrum:
+                Preview().StepSpectrum(p);
+                break;
+            case PreviewMode::Breathing:
+                Preview().StepBreathing(p);
+                break;
+            case PreviewMode::Flash:
+                Preview().StepFlash(p, platform::TickCount());
+                break;
+            case PreviewMode::Chase:
+                StepChase(p);
+                break;
+            default:
+                break;
+        }
+    }
+    const uint32_t now = platform::TickCount();
+    if (step.time >= 0 && now - m_effectSince >= static_cast<uint32_t>(step.time)) {
+        m_effectSince = now;
+        m_effectIndex = (m_effectIndex + 1) % m_effects.size();
+    }
+}
+
+// ---- Registration ----
+
+namespace {
+
+constexpr std::array<ui::ControlClass, 1> kMouseClasses = {{
+    // Layouts name it by its tag; the factory list of the program has no name for it.
+    {{}, kMouseClass, &ui::CreateControlOf<CNorvalisMouseDevice>},
+}};
+
+}  // namespace
+
+std::span<const ui::ControlClass> MouseControlClasses() {
+    return kMouseClasses;
+}
+
+}  // namespace devices::mouse
