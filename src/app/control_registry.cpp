@@ -2,6 +2,7 @@
 
 #include "app/devicemanager/device_option_ui.h"
 #include "controls/picture_controls.h"
+#include "devices/headset/norvalis_do6533_device.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "devices/norvalis_usb_device.h"
 #include "keys/key_set_control.h"
@@ -18,8 +19,8 @@ std::vector<ui::ControlClass> ProgramControlClasses() {
     for (std::span<const ui::ControlClass> module :
          {controls::PictureControlClasses(), devicemanager::SelectorControlClasses(),
           devices::DeviceControlClasses(), devices::keyboard::KeyboardControlClasses(),
-          keys::KeySetControlClasses(), lighting::LightControlClasses(),
-          profiles::DeviceProfileClasses()}) {
+          devices::headset::HeadsetControlClasses(), keys::KeySetControlClasses(),
+          lighting::LightControlClasses(), profiles::DeviceProfileClasses()}) {
         classes.insert(classes.end(), module.begin(), module.end());
     }
     return classes;

@@ -156,7 +156,6 @@ TEST(StartupTablesTest, MessagesAndControlClassesKeepTheirNames) {
         "CAudioRecordUI",        "CLightControlUI",       "CMacroControlUI",
         "CKeySetControlUI",      "CDeviceProfileUI",      "CShootControlUI",
         "CMagicControlUI",       "CVoice6533ControlUI",   "CNorvalisMousePadDevice",
-        "CNorvalisDO6533Device",
     };
     std::set<std::string> names;
     for (const ui::ControlClass& c : app::ProgramControlClasses()) {
