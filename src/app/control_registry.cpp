@@ -2,6 +2,7 @@
 
 #include "app/devicemanager/device_option_ui.h"
 #include "controls/picture_controls.h"
+#include "devices/headset/norvalis_do6533_device.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "devices/mouse/norvalis_mouse_device.h"
 #include "devices/norvalis_usb_device.h"
@@ -20,9 +21,9 @@ std::vector<ui::ControlClass> ProgramControlClasses() {
     for (std::span<const ui::ControlClass> module :
          {controls::PictureControlClasses(), devicemanager::SelectorControlClasses(),
           devices::DeviceControlClasses(), devices::keyboard::KeyboardControlClasses(),
-          devices::mouse::MouseControlClasses(), keys::KeySetControlClasses(),
-          lighting::LightControlClasses(), macros::MacroControlClasses(),
-          profiles::DeviceProfileClasses()}) {
+          devices::mouse::MouseControlClasses(), devices::headset::HeadsetControlClasses(),
+          keys::KeySetControlClasses(), lighting::LightControlClasses(),
+          macros::MacroControlClasses(), profiles::DeviceProfileClasses()}) {
         classes.insert(classes.end(), module.begin(), module.end());
     }
     return classes;

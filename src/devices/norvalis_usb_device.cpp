@@ -583,6 +583,10 @@ bool CNorvalisUSBDevice::IsEventCollectionOpen(EventSlot slot) const {
     return m_eventChannels[static_cast<size_t>(slot)].open.load();
 }
 
+bool CNorvalisUSBDevice::IsEventThreadRunning(EventSlot slot) const {
+    return m_eventChannels[static_cast<size_t>(slot)].thread.Running();
+}
+
 bool CNorvalisUSBDevice::EnsureLoopTarget() {
     if (m_loopHandle.load() != platform::kNoWindow)
         return true;
@@ -713,7 +717,6 @@ namespace {
 constexpr std::array<ui::ControlClass, 3> kDeviceClasses = {{
     {kDeviceFactoryName, kDeviceClass, &ui::CreateControlOf<CNorvalisUSBDevice>},
     {{}, "NorvalisMousePadDevice", &ui::CreateControlOf<CNorvalisUSBDevice>},
-    {{}, "NorvalisDO6533Device", &ui::CreateControlOf<CNorvalisUSBDevice>},
 }};
 
 }  // namespace

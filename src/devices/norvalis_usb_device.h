@@ -357,6 +357,8 @@ public:
     // Stops the slot's event thread and closes its collection.
     void CloseEventCollection(EventSlot slot);
     bool IsEventCollectionOpen(EventSlot slot) const;
+    // Whether the slot's event thread runs (also while its open failed).
+    bool IsEventThreadRunning(EventSlot slot) const;
     // The slot an interface of this device type uses.
     static EventSlot SlotOfType(catalog::DeviceType type);
 

@@ -164,8 +164,33 @@ DeviceModel Mousepad() {
     return m;
 }
 
-constexpr std::string_view kKinds[] = {"keyboard", "keyboard-receiver", "mouse", "mouse-receiver",
-                                       "mousepad"};
+// The headset: C-Media's vendor id, its lighting record in slot 0 (static
+// mode, full brightness, speed byte 2, direction 1, a colour), and bytes of
+// its own after the colour, so a host that drops them is seen to.
+DeviceModel Headset() {
+    DeviceModel m;
+    m.kind = "headset";
+    m.vendorId = 0x0C76;
+    m.productId = 0x1630;
+    m.cableProductId = 0x1630;
+    m.interfaceNumber = 3;
+    m.commandCollection = 0;
+    m.eventCollection = 0;
+    m.ledReports = true;
+    m.info[io::kProductLow] = 0x30;
+    m.info[io::kProductHigh] = 0x16;
+    m.info[io::kLedCount] = 13;
+    m.settings = {0x00, 0x03, 0x04, 0x02, 0x01, 0x00, 0x10, 0x20, 0x30};
+    m.settings.resize(headset_memory::kSlotStride - 1, 0);
+    for (std::size_t at = headset_memory::kOwnFrom; at < headset_memory::kRecordBytes; ++at)
+        m.settings[at] = static_cast<uint8_t>(0x60 + at);
+    // Byte 3 says "wireless" on purpose: the host must not take it.
+    m.status = {0x01, 0x00, 0x00, 0x01, 0x00, 0x00};
+    return m;
+}
+
+constexpr std::string_view kKinds[] = {"keyboard",       "keyboard-receiver", "mouse",
+                                       "mouse-receiver", "mousepad",          "headset"};
 
 // clang-format off
 constexpr uint8_t kVendorInterfaceDescriptor[] = {
@@ -239,6 +264,37 @@ constexpr uint8_t kVendorInterfaceDescriptor[] = {
     0x91, 0x02,        //   Output (Data, Variable, Absolute): command frame
     0xC0,              // End Collection
 };
+
+constexpr uint8_t kHeadsetInterfaceDescriptor[] = {
+    0x05, 0x0C,        // Usage Page (Consumer)
+    0x09, 0x01,        // Usage (Consumer Control)
+    0xA1, 0x01,        // Collection (Application)
+    // Report id 3: the device's events, one 16-bit code.
+    0x85, 0x03,        //   Report ID (3)
+    0x15, 0x00,        //   Logical Minimum (0)
+    0x27, 0xFF, 0xFF, 0x00, 0x00,  //   Logical Maximum (65535)
+    0x19, 0x00,        //   Usage Minimum (0)
+    0x2A, 0xFF, 0xFF,  //   Usage Maximum (65535)
+    0x75, 0x10,        //   Report Size (16)
+    0x95, 0x01,        //   Report Count (1)
+    0x81, 0x00,        //   Input (Data, Array)
+    // Report id 4: command frames, 63 data bytes each way.
+    0x85, 0x04,        //   Report ID (4)
+    0x15, 0x00,        //   Logical Minimum (0)
+    0x26, 0xFF, 0x00,  //   Logical Maximum (255)
+    0x75, 0x08,        //   Report Size (8)
+    0x95, 0x3F,        //   Report Count (63)
+    0x09, 0x02,        //   Usage (2)
+    0x81, 0x02,        //   Input (Data, Variable, Absolute): answer frame
+    0x09, 0x03,        //   Usage (3)
+    0x91, 0x02,        //   Output (Data, Variable, Absolute): command frame
+    // Report id 0xFF: LED colours, 16 data bytes.
+    0x85, 0xFF,        //   Report ID (255)
+    0x95, 0x10,        //   Report Count (16)
+    0x09, 0x04,        //   Usage (4)
+    0x91, 0x02,        //   Output (Data, Variable, Absolute)
+    0xC0,              // End Collection
+};
 // clang-format on
 
 }  // namespace
@@ -258,6 +314,11 @@ DeviceModel MouseReceiverModel() {
 DeviceModel MousepadModel() {
     return Mousepad();
 }
+DeviceModel HeadsetModel() {
+    DeviceModel m = Headset();
+    m.descriptor = kHeadsetInterfaceDescriptor;
+    return m;
+}
 
 std::optional<DeviceModel> ModelByKind(std::string_view kind) {
     if (kind == "keyboard")
@@ -270,6 +331,8 @@ std::optional<DeviceModel> ModelByKind(std::string_view kind) {
         return MouseReceiverModel();
     if (kind == "mousepad")
         return MousepadModel();
+    if (kind == "headset")
+        return HeadsetModel();
     return std::nullopt;
 }
 
@@ -279,6 +342,10 @@ std::span<const std::string_view> Kinds() {
 
 std::span<const uint8_t> VendorInterfaceDescriptor() {
     return kVendorInterfaceDescriptor;
+}
+
+std::span<const uint8_t> HeadsetInterfaceDescriptor() {
+    return kHeadsetInterfaceDescriptor;
 }
 
 }  // namespace sim

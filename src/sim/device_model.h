@@ -74,6 +74,14 @@ struct DeviceModel {
     std::vector<uint8_t> ledTable;   // LED slot of each device key
     std::array<uint8_t, 6> status{};
     std::vector<uint8_t> settings;  // initial contents of the settings area (rest is 0)
+    // The interface's report descriptor (empty: VendorInterfaceDescriptor) and
+    // where the command and event collections are in it (0: the interface's
+    // only collection).
+    std::span<const uint8_t> descriptor;
+    uint16_t commandCollection = 4;
+    uint16_t eventCollection = 3;
+    // Takes LED colour reports (report id 0xFF) for its lights.
+    bool ledReports = false;
 
     uint16_t ProductIdOn(Link link) const {
         return link == Link::Receiver ? receiverProductId : cableProductId;
@@ -89,9 +97,10 @@ DeviceModel KeyboardReceiverModel();  // 320f:5088, the keyboard's receiver
 DeviceModel MouseModel();             // 320f:50ef, cable
 DeviceModel MouseReceiverModel();     // 320f:221d, the mouse's receiver
 DeviceModel MousepadModel();          // 320f:1004
+DeviceModel HeadsetModel();           // 0c76:1630, interface 3
 
 // The model of a devsim kind ("keyboard", "keyboard-receiver", "mouse",
-// "mouse-receiver", "mousepad"), or nothing.
+// "mouse-receiver", "mousepad", "headset"), or nothing.
 std::optional<DeviceModel> ModelByKind(std::string_view kind);
 std::span<const std::string_view> Kinds();
 
@@ -99,5 +108,27 @@ std::span<const std::string_view> Kinds();
 // control, consumer control, then the vendor command collection (usage page
 // 0xFF1C, usage 0x92, report id 4, 64-byte reports with the id) as collection 4.
 std::span<const uint8_t> VendorInterfaceDescriptor();
+
+// Report descriptor of the headset's interface 3: one consumer-page
+// collection (usage page 0x0C, usage 1) that carries the device's events
+// (report id 3), the command frames (report id 4, 64-byte reports with the
+// id) and the LED colour reports (report id 0xFF, 17 bytes with the id).
+std::span<const uint8_t> HeadsetInterfaceDescriptor();
+
+// The headset's lighting record in its settings memory: byte 0 the active
+// slot, records 40 bytes apart, 21 bytes of lighting each.
+namespace headset_memory {
+inline constexpr std::size_t kSlotStride = 40;
+inline constexpr std::size_t kRecordBytes = 21;
+inline constexpr std::size_t kMode = 1;  // the device's own mode number
+inline constexpr std::size_t kBrightness = 2;
+inline constexpr std::size_t kSpeed = 3;  // 0 fastest .. 4 slowest
+inline constexpr std::size_t kDirection = 4;
+inline constexpr std::size_t kMultiColour = 5;
+inline constexpr std::size_t kRed = 6;
+inline constexpr std::size_t kGreen = 7;
+inline constexpr std::size_t kBlue = 8;
+inline constexpr std::size_t kOwnFrom = 9;  // bytes 9..20 are the device's own
+}  // namespace headset_memory
 
 }  // namespace sim

@@ -73,7 +73,8 @@ platform::Status SimulatedDevice::AddLink(Link link, const std::filesystem::path
         identity.productId = model.productId;  // a model that knows only its own link
     }
     identity.interfaceNumber = model.interfaceNumber;
-    const std::span<const uint8_t> descriptor = VendorInterfaceDescriptor();
+    const std::span<const uint8_t> descriptor =
+        model.descriptor.empty() ? VendorInterfaceDescriptor() : model.descriptor;
     auto endpoint = transport::VirtualHidEndpoint::Create(
         identity, std::vector<uint8_t>(descriptor.begin(), descriptor.end()), socketPath,
         [this, link](std::span<const uint8_t> report) { OnOutputReport(link, report); });
@@ -88,6 +89,10 @@ platform::Status SimulatedDevice::AddLink(Link link, const std::filesystem::path
 void SimulatedDevice::OnOutputReport(Link link, std::span<const uint8_t> report) {
     transport::VirtualHidEndpoint* endpoint = m_live[Index(link)].load();
     if (endpoint == nullptr) {
+        return;
+    }
+    if (Model().ledReports && !report.empty() && report[0] == HeadsetLeds::kReportId) {
+        m_leds.Take(report);
         return;
     }
     const Reply reply = m_firmware.HandleOutputReport(link, report);
@@ -116,12 +121,12 @@ void SimulatedDevice::Send(Link link, const Reply& reply) {
 
 std::string SimulatedDevice::CommandPath(Link link) const {
     const auto& endpoint = m_endpoints[Index(link)];
-    return endpoint ? endpoint->InterfacePath(kCommandCollection) : std::string{};
+    return endpoint ? endpoint->InterfacePath(Model().commandCollection) : std::string{};
 }
 
 std::string SimulatedDevice::EventPath(Link link) const {
     const auto& endpoint = m_endpoints[Index(link)];
-    return endpoint ? endpoint->InterfacePath(kEventCollection) : std::string{};
+    return endpoint ? endpoint->InterfacePath(Model().eventCollection) : std::string{};
 }
 
 void SimulatedDevice::Unplug() {

@@ -20,13 +20,10 @@
 #include "platform/result.h"
 #include "sim/device_model.h"
 #include "sim/firmware.h"
+#include "sim/headset_leds.h"
 #include "transport/virtual_hid.h"
 
 namespace sim {
-
-// Collection numbers of the vendor interface, in descriptor order.
-inline constexpr uint16_t kEventCollection = 3;
-inline constexpr uint16_t kCommandCollection = 4;
 
 class SimulatedDevice {
 public:
@@ -46,6 +43,8 @@ public:
     SimulatedDevice& operator=(const SimulatedDevice&) = delete;
 
     Firmware& Core() { return m_firmware; }
+    // The headset's LED controllers (unused by devices without LED reports).
+    HeadsetLeds& Leds() { return m_leds; }
     const DeviceModel& Model() const { return m_firmware.Model(); }
     bool HasLink(Link link) const { return m_endpoints[Index(link)] != nullptr; }
     // The model's own link; the cable for a device served over both.
@@ -102,6 +101,7 @@ private:
     std::size_t Deliver(bool all, Clock::time_point now);
 
     Firmware m_firmware;
+    HeadsetLeds m_leds;
     Link m_home;
     std::array<std::unique_ptr<transport::VirtualHidEndpoint>, kLinkCount> m_endpoints;
     // Set once an endpoint exists; reports that arrive before are dropped.

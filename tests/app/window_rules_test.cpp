@@ -165,7 +165,6 @@ TEST(StartupTablesTest, MessagesAndControlClassesKeepTheirNames) {
         "CMagicControlUI",
         "CVoice6533ControlUI",
         "CNorvalisMousePadDevice",
-        "CNorvalisDO6533Device",
     };
     std::set<std::string> names;
     for (const ui::ControlClass& c : app::ProgramControlClasses()) {

@@ -301,6 +301,7 @@ TEST(DeviceCatalog, SimulatedDevicesAreDevicesOfTheCatalogue) {
         {"mouse", DeviceType::MouseCable},
         {"mouse-receiver", DeviceType::MouseReceiver},
         {"mousepad", DeviceType::MousePad},
+        {"headset", DeviceType::Headset},
     };
     EXPECT_EQ(sim::Kinds().size(), std::size(named));
     for (const auto& [name, type] : named) {
@@ -318,6 +319,9 @@ TEST(DeviceCatalog, SimulatedDevicesAreDevicesOfTheCatalogue) {
         EXPECT_EQ(model->productId, command->productId) << name;
         EXPECT_EQ(model->interfaceNumber, command->interfaceNumber) << name;
         EXPECT_EQ(model->receiver, IsReceiverType(type)) << name;
+        // The collection the command interface is named by, or the
+        // interface's only one.
+        EXPECT_EQ(model->commandCollection, command->collection) << name;
     }
 }
 

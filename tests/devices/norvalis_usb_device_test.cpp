@@ -334,7 +334,7 @@ TEST(DeviceBaseTest, RegisteredByFactoryNameAndTag) {
     EXPECT_NE(ui::CreateByTag(devices::DeviceControlClasses(), "norvalisusbdevice"), nullptr);
     EXPECT_EQ(ui::CreateByTag(devices::DeviceControlClasses(), "Button"), nullptr);
     // Until their own classes arrive, the device base serves every kind's page.
-    for (const char* tag : {"NorvalisMousePadDevice", "NorvalisDO6533Device"}) {
+    for (const char* tag : {"NorvalisMousePadDevice"}) {
         auto c = ui::CreateByTag(devices::DeviceControlClasses(), tag);
         ASSERT_NE(c, nullptr) << tag;
         EXPECT_EQ(c->GetClass(), "NorvalisUSBDevice");

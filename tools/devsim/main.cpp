@@ -38,6 +38,8 @@ constexpr const char* kUsage =
     "  mouse               320f:50ef, the mouse on its cable\n"
     "  mouse-receiver      320f:221d, the mouse's 2.4 GHz receiver\n"
     "  mousepad            320f:1004\n"
+    "  headset             0c76:1630, the headset's HID interface (commands and\n"
+    "                      LED colours; its sound card is not simulated)\n"
     "A device and its receiver named together (mouse mouse-receiver) are one\n"
     "device with one memory, reachable over both links.\n"
     "\n"
@@ -64,6 +66,7 @@ constexpr const char* kUsage =
     "                        (late: answered after the host stopped waiting)\n"
     "  frames N              number of frames the link carried, and the last one\n"
     "  violations N          what the host sent that the device does not expect\n"
+    "  leds N                the colours the headset's lights show now\n"
     "  key N USAGE           press and release a media key (consumer usage in hex,\n"
     "                        e.g. e9 volume up) on the event collection; the\n"
     "                        keyboard's own event codes go the same way: 401 or\n"
@@ -171,7 +174,7 @@ public:
             return true;
         }
         static constexpr std::string_view kDeviceVerbs[] = {
-            "unplug", "plug", "toggle", "reach", "fault", "frames", "violations", "key"};
+            "unplug", "plug", "toggle", "reach", "fault", "frames", "violations", "key", "leds"};
         if (std::find(std::begin(kDeviceVerbs), std::end(kDeviceVerbs), verb) ==
             std::end(kDeviceVerbs)) {
             Reply("error: unknown command '%s' (see 'help')", verb.c_str());
@@ -227,11 +230,30 @@ public:
             ShowFrames(*s);
         } else if (verb == "violations") {
             ShowViolations(*s);
+        } else if (verb == "leds") {
+            ShowLeds(*s);
         }
         return true;
     }
 
 private:
+    void ShowLeds(Served& s) {
+        if (!s.device->Model().ledReports) {
+            Reply("%s has no LED colour reports", s.name.c_str());
+            return;
+        }
+        const sim::HeadsetLeds& leds = s.device->Leds();
+        std::string line;
+        for (const sim::LightRgb& c : leds.Shown(sim::LedController::First)) {
+            char one[16];
+            std::snprintf(one, sizeof one, " %02x%02x%02x", c.red, c.green, c.blue);
+            line += one;
+        }
+        Reply("%s lights%s (%zu reports, %zu refused%s)", s.name.c_str(), line.c_str(),
+              leds.ReportsTaken(), leds.ReportsRefused(),
+              leds.ControllersAgree() ? "" : ", controllers differ");
+    }
+
     Served* Find(const std::string& which) {
         char* end = nullptr;
         const unsigned long index = std::strtoul(which.c_str(), &end, 10);

@@ -348,6 +348,83 @@ CENTRED_LAYOUT = """<?xml version="1.0" encoding="utf-8"?>
 """
 
 
+HEADSET_LAYOUT = """<?xml version="1.0" encoding="utf-8"?>
+<!-- The headset page. The picture's buttons are generated with the picture by
+     tools/skin/make_device_pictures.py: change the script and run it again.
+     The picture stands at the left, the profile and the page tabs beside it
+     and the settings below. The function
+     switch follows the device pages' numbering: 0 holds the lighting page
+     and the two audio pages (in the key function switch: 0 lighting, 1 the
+     equaliser and microphone, 2 the voice changer), 1 the surround page.
+     The audio pages are stand-ins: their panels ("Voice6533ControlItem",
+     "MagicControlItem") go into the containers named "headset_*_page". -->
+<Window>
+  <Theme source="THEME_STYLES"/>
+  <Style name="hs_tab" value="width=&quot;236&quot; height=&quot;34&quot; font=&quot;7&quot; align=&quot;left&quot; textpadding=&quot;14,0,8,0&quot; textcolor=&quot;#FF9AA3B2&quot; hottextcolor=&quot;#FFE9ECF2&quot; selectedtextcolor=&quot;#FFFFFFFF&quot; hotimage=&quot;file='common/tab_hot.svg' corner='4,4,4,4'&quot; selectedimage=&quot;file='common/tab_selected.svg' corner='4,4,4,4'&quot; cursor=&quot;hand&quot;"/>
+  <Style name="hs_heading" value="height=&quot;22&quot; font=&quot;4&quot; textcolor=&quot;#FFE9ECF2&quot;"/>
+  <Style name="hs_pending" value="font=&quot;7&quot; textcolor=&quot;#FF6B7385&quot; align=&quot;center&quot;"/>
+  <{tag} name="{prefix}_device">
+    <DeviceProfile name="DeviceProfileItem">
+      <VerticalLayout name="{prefix}_page" inset="24,8,24,0" childpadding="8">
+        <HorizontalLayout height="{h}" childpadding="24">
+          <SelectPanel name="{prefix}_device_key_light" width="{w}" height="{h}" bkimage="device/{folder}/{folder}.svg">
+{buttons}
+          </SelectPanel>
+          <VerticalLayout name="{prefix}_page_tabs" width="240" inset="0,24,0,0" childpadding="6">
+            <HorizontalLayout height="32" childpadding="4">
+              <Combo name="device_profile_combo" style="combo" width="196"/>
+              <Button name="profile_fun_spread_btn" style="btn" width="36" height="32" text="profile_menu_text" tooltip="profile_menu_tip" resourcetext="true"/>
+            </HorizontalLayout>
+            <Control height="10"/>
+            <Option name="deng_Op_tab" group="{prefix}_page_tab" style="hs_tab" text="page_tab_lighting" resourcetext="true" selected="true"/>
+            <Option name="6533_voice_Op_tab" group="{prefix}_page_tab" style="hs_tab" text="page_tab_equaliser" resourcetext="true"/>
+            <Option name="magic_Op_tab" group="{prefix}_page_tab" style="hs_tab" text="page_tab_voice_changer" resourcetext="true"/>
+            <Option name="Virtual7.1_Op_tab" group="{prefix}_page_tab" style="hs_tab" text="page_tab_surround" resourcetext="true"/>
+            <Control/>
+          </VerticalLayout>
+          <Control/>
+        </HorizontalLayout>
+        <Control height="1" bkcolor="#FF1E222A"/>
+        <TabLayout name="device_function_switch" inset="0,2,0,10">
+          <TabLayout name="device_key_function_switch">
+            <VerticalLayout name="{prefix}_light_page">
+              <Include source="XML_LIGHTCONTROL"/>
+            </VerticalLayout>
+            <VerticalLayout name="headset_voice_page">
+              <Label style="hs_pending" text="headset_audio_panel_pending" resourcetext="true"/>
+            </VerticalLayout>
+            <VerticalLayout name="headset_magic_page">
+              <Label style="hs_pending" text="headset_audio_panel_pending" resourcetext="true"/>
+            </VerticalLayout>
+          </TabLayout>
+          <VerticalLayout name="headset_surround_page">
+            <Label style="hs_pending" text="headset_surround_text" resourcetext="true"/>
+          </VerticalLayout>
+        </TabLayout>
+      </VerticalLayout>
+      <VerticalLayout name="profile_menu_layout" float="true" pos="428,72,768,226" visible="false" bkcolor="#FF1C2029" bordercolor="#FF3A4150" bordersize="1" borderround="10" inset="12,10,12,10" childpadding="6">
+        <Label style="hs_heading" text="profile_menu_title" resourcetext="true"/>
+        <HorizontalLayout height="30" childpadding="6">
+          <Edit name="device_profile_name_edit" style="edit" height="30" maxchar="64"/>
+          <Button name="device_profile_edit_save_btn" style="btn" width="90" height="30" text="profile_rename" resourcetext="true"/>
+        </HorizontalLayout>
+        <HorizontalLayout height="28" childpadding="6">
+          <Button name="device_add_btn" style="btn" height="28" text="profile_new" resourcetext="true"/>
+          <Button name="device_copy_btn" style="btn" height="28" text="profile_copy" resourcetext="true"/>
+          <Button name="device_sub_btn" style="btn" height="28" text="profile_delete" resourcetext="true"/>
+        </HorizontalLayout>
+        <HorizontalLayout height="28" childpadding="6">
+          <Button name="device_import_btn" style="btn" height="28" text="profile_import" resourcetext="true"/>
+          <Button name="device_export_btn" style="btn" height="28" text="profile_export" resourcetext="true"/>
+          <Button name="device_reset_btn" style="btn" height="28" text="profile_reset" resourcetext="true"/>
+        </HorizontalLayout>
+      </VerticalLayout>
+    </DeviceProfile>
+  </{tag}>
+</Window>
+"""
+
+
 def write(root, rel, content):
     path = os.path.join(root, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -373,7 +450,7 @@ def main():
     check(hp, HW, HH, "headset")
     write(root, "skin/device/headset/headset.svg", headset_svg())
     write(root, "skin/XML/DeviceXml/do6533device.xml",
-          CENTRED_LAYOUT.format(what="headset", tag="NorvalisDO6533Device", prefix="do6533", folder="headset",
+          HEADSET_LAYOUT.format(tag="NorvalisDO6533Device", prefix="do6533", folder="headset",
                                 w=HW, h=HH, buttons=buttons(hp, 0, 0, "          ")))
     print("mouse %d parts, mousepad %d, headset %d" % (len(mp), len(pp), len(hp)))
 

@@ -1,0 +1,144 @@
+#pragma once
+
+// CNorvalisDO6533Device: the headset's page and model. The headset is reached
+// three ways: the command protocol carries its lighting state record and its
+// status; LED colour reports on the same collection carry the live colours
+// of its 13 lights, which the light engine computes on the host; and the
+// chip's configuration library (audio/) carries microphone, monitoring,
+// equaliser and voice changer. The page shows the picture, the profile
+// panel, the lighting panel and the audio panels.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "audio/headset_audio.h"
+#include "devices/headset/headset_payloads.h"
+#include "devices/light_engine.h"
+#include "devices/norvalis_usb_device.h"
+#include "profiles/do6533_profiledata.h"
+
+namespace devices::headset {
+
+inline constexpr std::string_view kHeadsetClass = "NorvalisDO6533Device";
+// The container of the headset's picture.
+inline constexpr std::string_view kPictureName = "do6533_device_key_light";
+// The page's device kind, as its panels know it.
+inline constexpr int kHeadsetPanelKind = 7;
+
+class CNorvalisDO6533Device : public CNorvalisUSBDevice {
+public:
+    CNorvalisDO6533Device();
+    ~CNorvalisDO6533Device() override;
+
+    std::string_view GetClass() const override { return kHeadsetClass; }
+
+    // ---- The base's vocabulary ----
+    void InitDevicePage() override;
+    int LoadDeviceFiles() override;
+    void SyncFromDevice() override;
+    void RefreshFromDevice() override;
+    void RefreshPowerStatus() override;
+    int LoadCurrentProfile() override;
+    void UpdatePage() override;
+    void LoadDefaultProfile() override;
+    // 1 when the headset confirmed the record; 0 when it was not attached or
+    // did not take it.
+    int WriteProfileSettings(const SettingsWrite& write) override;
+    void BuildProfileLists() override;
+    void MarkPressedLights() override;
+    void SaveProfileFiles() override;
+    std::string GetProfileName() override;
+    void SaveProfileData() override;
+    void SetOptionValue(int value) override;
+    void SetLightParams(const profiles::LightModeRecord& record) override;
+
+    // ---- The lighting state ----
+    // Reads the headset's record. 1 when read; on a failure (or detached)
+    // the record stays as it was and 0 comes back.
+    int ReadLightState();
+    const LightStateRecord& LightState() const { return m_state; }
+    const LightStateRecord& PreviousLightState() const { return m_previousState; }
+    const std::vector<int32_t>& LightModeValues() const { return m_modeValues; }
+    const std::vector<std::string>& LightModeNames() const { return m_modeNames; }
+
+    // ---- Threads ----
+    void StartPreviewThread();
+    void StopPreviewThread();
+
+    // ---- Audio ----
+    // Starts the chip's configuration library once (the backend the
+    // environment names); later calls do nothing.
+    void InitAudio();
+    audio::CHeadsetAudio* Audio() { return m_audio.get(); }
+    // Takes what the chip says of microphone, monitoring and voice changer
+    // into the headset values (not saved).
+    void ReadAudioState();
+    const profiles::HeadsetSystemRecord& HeadsetSystem() const { return m_system; }
+    // Stores the values, also into the profile (the caller saves).
+    void SetHeadsetSystem(const profiles::HeadsetSystemRecord& system);
+    const std::vector<int>& EqualiserBands() const { return m_bands; }
+    const std::vector<std::string>& CustomEqNames() const { return m_customNames; }
+    std::optional<int> MicrophoneMuted() const { return m_micMuted; }
+    std::optional<int> MonitoringMuted() const { return m_monitorMuted; }
+    // The last notice of the audio library, for the window to show.
+    std::optional<audio::AudioNotice> LastAudioNotice() const { return m_lastNotice; }
+
+    profiles::CDo6533Profiledata& Profile() { return m_profile; }
+    LightEngine& Engine() { return m_engine; }
+
+protected:
+    void OnEventUsage(uint16_t usage, EventSlot slot) override;
+    int PassesPerStep(int /*speedLevel*/) const override { return 1; }
+    void StepCurrentEffect() override;
+    bool StreamsLightFrames() const override {
+        return IsHostLighting() && CommandProtocol().IsOpen();
+    }
+
+public:
+    // The light thread's: the current colours as the twelve LED reports.
+    bool SendLightFrame() override;
+
+private:
+    void InitDeviceLayout();
+    ui::CControlUI* Find(std::string_view name) const;
+    // Hands the light thread the record's mode and speed.
+    void PublishEngineState();
+
+    profiles::CDo6533Profiledata m_profile;
+    LightStateRecord m_state;
+    LightStateRecord m_previousState;
+    profiles::HeadsetSystemRecord m_system;
+    std::vector<int> m_bands;
+    std::vector<std::string> m_customNames;
+    std::optional<int> m_micMuted;
+    std::optional<int> m_monitorMuted;
+    std::unique_ptr<audio::CHeadsetAudio> m_audio;
+    std::optional<audio::AudioNotice> m_lastNotice;
+
+    std::vector<std::string> m_macroNames;
+    std::vector<std::string> m_modeNames;
+    std::vector<uint8_t> m_modeVisible;
+    std::vector<int32_t> m_modeValues;
+    std::vector<std::string> m_areaNames;
+    std::vector<std::string> m_userLightNames;
+
+    // The light thread's: the engine, what it runs, and its own buffers.
+    LightEngine m_engine;
+    std::atomic<uint8_t> m_engineMode{0};
+    std::atomic<uint8_t> m_engineSpeed{0};
+    uint32_t m_lastPassMs = 0;
+    bool m_passed = false;
+    std::array<LedColour, kLedLights> m_streamLeds{};
+    LedReports m_streamReports{};
+};
+
+// The headset's page class, as layouts name it.
+std::span<const ui::ControlClass> HeadsetControlClasses();
+
+}  // namespace devices::headset

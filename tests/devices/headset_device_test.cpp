@@ -1,0 +1,293 @@
+// The headset's page on the skin's own layout, against a simulated headset:
+// what a lighting change makes the headset's lights show, what reaches its
+// lighting record, and what a failure or a strange answer leaves.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "controls/device_picture.h"
+#include "controls/picture_controls.h"
+#include "devices/headset/norvalis_do6533_device.h"
+#include "lighting/light_control.h"
+#include "platform/clock.h"
+#include "profiles/panel/device_profile_ui.h"
+#include "sim/simulated_device.h"
+#include "support/eventually.h"
+#include "support/temp_env.h"
+#include "support/ui_harness.h"
+#include "ui/builder.h"
+#include "ui/resource_manager.h"
+
+namespace devices::headset {
+namespace {
+
+namespace fs = std::filesystem;
+namespace mem = sim::headset_memory;
+using sim::Fault;
+using sim::LedController;
+using sim::LightRgb;
+using sim::Region;
+
+constexpr uint8_t kReadSettings = 0x05, kWriteSettings = 0x06;
+
+class PageTags : public ui::IDialogBuilderCallback {
+public:
+    std::unique_ptr<ui::CControlUI> CreateControl(std::string_view tag) override {
+        if (auto c = ui::CreateByTag(HeadsetControlClasses(), tag))
+            return c;
+        if (auto c = ui::CreateByTag(lighting::LightControlClasses(), tag))
+            return c;
+        if (auto c = ui::CreateByTag(profiles::DeviceProfileClasses(), tag))
+            return c;
+        return ui::CreateByTag(controls::PictureControlClasses(), tag);
+    }
+};
+
+class PowerItem : public ui::CControlUI, public IPowerItem {
+public:
+    void SetWirelessCapable(bool) override {}
+    void SetStatus(std::span<const uint8_t, 6> status) override {
+        std::copy(status.begin(), status.end(), shown.begin());
+        ++calls;
+    }
+    std::array<uint8_t, 6> shown{};
+    int calls = 0;
+};
+
+class HeadsetDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("QUILLON_PROGRAM_DIR", QUILLON_TEST_PROGRAM_DIR, 1);
+        // No sound card in a test: the audio functions are skipped.
+        ::setenv("QUILLON_AUDIO", "none", 1);
+        ui::CPaintManagerUI::SetResourcePath(std::string(QUILLON_SKIN_DIR) + "/");
+        ui::CResourceManager* resources = ui::CResourceManager::GetInstance();
+        ASSERT_TRUE(resources->LoadResource("res.xml"));
+        ASSERT_TRUE(resources->LoadLanguage("lan_en.xml"));
+
+        std::string error;
+        window = harness.CreateWindow(
+            R"(<Window size="1000,640"><VerticalLayout name="holder"/></Window>)", &error,
+            {1000, 640});
+        ASSERT_NE(window, nullptr) << error;
+        ui::CPaintManagerUI& pm = window->GetPaintManager();
+        ui::CDialogBuilder builder;
+        auto built = builder.Create("XML_DEVICE_HEADSET", &tags, &pm);
+        ASSERT_TRUE(built) << built.error().message;
+        device = dynamic_cast<CNorvalisDO6533Device*>(built->get());
+        ASSERT_NE(device, nullptr);
+        device->SetManager(&pm, nullptr, false);
+        DevicePageSetup setup =
+            DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Headset));
+        static_cast<catalog::DeviceIdentity&>(setup.identity) = catalog::kSupportedDevices[10];
+        setup.powerItem = &power;
+        device->Configure(setup);
+        auto* holder = dynamic_cast<ui::CContainerUI*>(window->FindControl("holder"));
+        ASSERT_NE(holder, nullptr);
+        holder->Add(std::move(*built));
+        pm.LayoutIfNeeded();
+
+        fs::create_directories(folder);
+        auto served = sim::SimulatedDevice::Serve(sim::HeadsetModel(), folder / "hs.sock");
+        ASSERT_TRUE(served) << served.error().message;
+        headset = std::move(*served);
+    }
+    void TearDown() override {
+        window.reset();
+        ui::CResourceManager::GetInstance()->Release();
+        ::unsetenv("QUILLON_PROGRAM_DIR");
+        ::unsetenv("QUILLON_AUDIO");
+    }
+
+    void ConnectAndSync() {
+        ASSERT_TRUE(device->CommandProtocol().Connect(transport::ConnectionMode::Cable,
+                                                      headset->CommandPath()));
+        device->SyncFromDevice();
+    }
+    // A change on the lighting panel, as the panel commits it.
+    int Commit(const profiles::LightModeRecord& light) {
+        device->SetLightParams(light);
+        device->SaveProfileData();
+        device->LoadDeviceFiles();
+        return device->WriteProfileSettings(SettingsWrite{});
+    }
+    static profiles::LightModeRecord Static(uint8_t r, uint8_t g, uint8_t b, uint8_t level) {
+        profiles::LightModeRecord light;
+        light.selectItem = 3;  // static
+        light.brightness = level;
+        light.speed = 2;
+        light.red = r;
+        light.green = g;
+        light.blue = b;
+        return light;
+    }
+    // Whether every light of both controllers shows `colour`.
+    bool AllShow(LightRgb colour) {
+        for (LedController c : {LedController::First, LedController::Second}) {
+            for (const LightRgb& light : headset->Leds().Shown(c)) {
+                if (light != colour)
+                    return false;
+            }
+        }
+        return true;
+    }
+    // Moves the clock one timer tick at a time; the light thread makes a pass on each.
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) {
+            const uint64_t before = device->LightPasses();
+            harness.Clock().AdvanceUs(platform::kTimerTickUs);
+            ASSERT_TRUE(testsupport::Eventually([&] { return device->LightPasses() > before; }));
+        }
+    }
+    std::vector<uint8_t> Record() {
+        return headset->Core().ReadRegion(Region::Settings, 0, mem::kRecordBytes);
+    }
+
+    testsupport::TempEnv env;
+    testsupport::UiHarness harness;
+    std::unique_ptr<testsupport::TestWindow> window;
+    PageTags tags;
+    PowerItem power;
+    CNorvalisDO6533Device* device = nullptr;
+    fs::path folder = env.Root() / "vhid";
+    std::unique_ptr<sim::SimulatedDevice> headset;
+};
+
+TEST_F(HeadsetDeviceTest, ThePageHasItsThirteenLightsAndItsPanels) {
+    for (int i = 0; i < 13; ++i)
+        EXPECT_NE(device->GetLightButton(i), nullptr) << i;
+    for (const char* name :
+         {"DeviceProfileItem", "LightControlItem", "deng_Op_tab", "6533_voice_Op_tab",
+          "magic_Op_tab", "Virtual7.1_Op_tab", "headset_voice_page", "headset_magic_page"})
+        EXPECT_NE(window->FindControl(name), nullptr) << name;
+    EXPECT_EQ(device->GetLightingPanel(),
+              dynamic_cast<ILightingPanel*>(window->FindControl("LightControlItem")));
+    EXPECT_EQ(device->LightModeValues().size(), 10u);
+}
+
+TEST_F(HeadsetDeviceTest, ALightingChangeShowsOnTheHeadsetsLights) {
+    ConnectAndSync();
+    ASSERT_EQ(Commit(Static(255, 0, 0, 4)), 1);
+    // Full red at full intensity is 254, which the headset takes as 247.
+    Ticks(4);
+    ASSERT_TRUE(testsupport::Eventually([&] { return AllShow({247, 0, 0}); }));
+    EXPECT_EQ(headset->Leds().ReportsRefused(), 0u);
+
+    ASSERT_EQ(Commit(Static(0, 0, 255, 2)), 1);
+    Ticks(4);
+    ASSERT_TRUE(testsupport::Eventually([&] { return AllShow({0, 0, 255 * 135 / 256}); }));
+
+    // What the headset keeps: the static mode's value, brightness, speed as
+    // the device counts it, and the colour.
+    const std::vector<uint8_t> record = Record();
+    EXPECT_EQ(record[mem::kMode], 3);
+    EXPECT_EQ(record[mem::kBrightness], 2);
+    EXPECT_EQ(record[mem::kSpeed], 4 - 2);
+    EXPECT_EQ(record[mem::kBlue], 255);
+}
+
+TEST_F(HeadsetDeviceTest, TheFirstChangeKeepsTheBytesTheHeadsetHolds) {
+    ConnectAndSync();
+    ASSERT_EQ(Commit(Static(10, 20, 30, 4)), 1);
+    const std::vector<uint8_t> record = Record();
+    EXPECT_EQ(record[mem::kDirection], 1);  // the headset's own direction
+    for (size_t at = mem::kOwnFrom; at < mem::kRecordBytes; ++at)
+        EXPECT_EQ(record[at], 0x60 + at) << at;
+    EXPECT_TRUE(headset->Core().Violations().empty());
+}
+
+TEST_F(HeadsetDeviceTest, WithHostLightingOffNoColoursAreSent) {
+    ConnectAndSync();
+    ASSERT_EQ(Commit(Static(0, 255, 0, 4)), 1);
+    Ticks(4);
+    ASSERT_TRUE(testsupport::Eventually([&] { return AllShow({0, 247, 0}); }));
+    device->SetHostLighting(false);
+    Ticks(1);
+    // A command answered after the reports is the headset having taken them.
+    device->RefreshPowerStatus();
+    const size_t taken = headset->Leds().ReportsTaken();
+    EXPECT_EQ(taken % 12, 0u);
+    ASSERT_EQ(Commit(Static(255, 255, 255, 4)), 1);
+    Ticks(8);
+    device->RefreshPowerStatus();
+    EXPECT_EQ(headset->Leds().ReportsTaken(), taken);
+    EXPECT_TRUE(AllShow({0, 247, 0}));
+}
+
+TEST_F(HeadsetDeviceTest, AFailedReadKeepsTheRecord) {
+    ConnectAndSync();
+    device->StopPreviewThread();
+    const LightStateRecord before = device->LightState();
+    ASSERT_NE(before.bytes[mem::kOwnFrom], 0);
+    struct Case {
+        const char* what;
+        Fault fault;
+    };
+    for (const Case& c : {Case{"no answer", Fault::NoAnswer}, Case{"refused", Fault::Rejected},
+                          Case{"second error", Fault::SecondError}}) {
+        headset->Core().InjectFault({c.fault, kReadSettings, 1, 1});
+        EXPECT_EQ(device->ReadLightState(), 0) << c.what;
+        EXPECT_EQ(device->LightState(), before) << c.what;
+        headset->Core().ClearFaults();
+    }
+    device->CommandProtocol().Disconnect();
+    EXPECT_EQ(device->ReadLightState(), 0);
+    EXPECT_EQ(device->LightState(), before);
+}
+
+TEST_F(HeadsetDeviceTest, AWriteReportsDoneOnlyWhenTheHeadsetTookIt) {
+    EXPECT_EQ(Commit(Static(1, 2, 3, 4)), 0);  // not attached: nothing sent
+    EXPECT_EQ(headset->Core().ReceivedCount(), 0u);
+    ConnectAndSync();
+    device->StopPreviewThread();
+    headset->Core().InjectFault({Fault::Rejected, kWriteSettings});
+    EXPECT_EQ(Commit(Static(1, 2, 3, 4)), 0);
+    EXPECT_EQ(Commit(Static(1, 2, 3, 4)), 1);
+    EXPECT_FALSE(headset->Core().TransferOpen());
+}
+
+TEST_F(HeadsetDeviceTest, LevelsFromTheHeadsetOrTheProfileStayWithinTheirTables) {
+    ConnectAndSync();
+    device->StopPreviewThread();
+    const std::array<uint8_t, 3> strange = {0x01, 9, 200};  // mode 1, brightness 9, speed 200
+    headset->Core().WriteRegion(Region::Settings, 1, strange);
+    ASSERT_EQ(device->ReadLightState(), 1);
+    EXPECT_EQ(device->LightState().Mode(), 1);
+    EXPECT_EQ(device->LightState().Brightness(), 4);
+    EXPECT_EQ(device->LightState().Speed(), 0);
+
+    profiles::LightModeRecord light = Static(9, 9, 9, 250);
+    light.speed = 99;
+    ASSERT_EQ(Commit(light), 1);
+    EXPECT_EQ(device->GetLightParams().brightness, 4);
+    EXPECT_EQ(device->LightState().Speed(), 4);
+    EXPECT_EQ(Record()[mem::kSpeed], 0);
+    EXPECT_EQ(Record()[mem::kBrightness], 4);
+}
+
+TEST_F(HeadsetDeviceTest, TheStatusNeverSaysWireless) {
+    ConnectAndSync();
+    device->RefreshPowerStatus();
+    ASSERT_EQ(power.calls, 1);
+    EXPECT_EQ(power.shown, (std::array<uint8_t, 6>{0x01, 0, 0, 0, 0, 0}));
+    headset->Core().InjectFault({Fault::NoAnswer, 0x1A});
+    device->RefreshPowerStatus();
+    EXPECT_EQ(power.calls, 1);
+}
+
+TEST_F(HeadsetDeviceTest, AnEventCollectionThatDoesNotOpenLeavesNoThreadBehind) {
+    using Slot = CNorvalisUSBDevice::EventSlot;
+    EXPECT_FALSE(device->OpenEventCollection((folder / "gone.sock").string(), Slot::Cable));
+    EXPECT_FALSE(device->IsEventCollectionOpen(Slot::Cable));
+    EXPECT_TRUE(device->IsEventThreadRunning(Slot::Cable));
+    device->CloseEventCollection(Slot::Cable);
+    EXPECT_FALSE(device->IsEventThreadRunning(Slot::Cable));
+    // The real collection opens afterwards.
+    EXPECT_TRUE(device->OpenEventCollection(headset->EventPath(), Slot::Cable));
+    device->CloseEventCollection(Slot::Cable);
+}
+
+}  // namespace
+}  // namespace devices::headset
