@@ -184,8 +184,9 @@ public:
             socket, [this](std::span<const uint8_t> report) { Answer(report); });
         EXPECT_TRUE(endpoint) << endpoint.error().message;
         m_endpoint = std::move(*endpoint);
+        m_commandCollection = model.commandCollection;
     }
-    std::string Path() const { return m_endpoint->InterfacePath(sim::kCommandCollection); }
+    std::string Path() const { return m_endpoint->InterfacePath(m_commandCollection); }
     void Watch(CDeviceProtocol& protocol) { m_protocol = &protocol; }
     // Commands of the frames that came while the lock was free.
     std::vector<uint8_t> Unguarded() {
@@ -198,6 +199,7 @@ public:
     }
 
 private:
+    uint16_t m_commandCollection = 0;
     void Answer(std::span<const uint8_t> report) {
         if (report.size() < 8)
             return;
