@@ -85,24 +85,24 @@ int CEqCurveUI::CurvePoints(std::array<ui::UiPoint, kMaxCurvePoints>& points) co
     const int n = BandPoints(bands);
     if (n == 0)
         return 0;
-    int count = 0;
-    points[static_cast<size_t>(count++)] = {m_rcItem.left, bands[0].y};
-    for (int s = 0; s + 1 < n; ++s) {
-        const ui::UiPoint p0 = bands[static_cast<size_t>(std::max(0, s - 1))];
-        const ui::UiPoint p1 = bands[static_cast<size_t>(s)];
-        const ui::UiPoint p2 = bands[static_cast<size_t>(s + 1)];
-        const ui::UiPoint p3 = bands[static_cast<size_t>(std::min(n - 1, s + 2))];
+    const auto last = static_cast<size_t>(n - 1);
+    size_t count = 0;
+    points[count++] = {m_rcItem.left, bands[0].y};
+    for (size_t s = 0; s < last; ++s) {
+        const ui::UiPoint p0 = bands[s == 0 ? 0 : s - 1];
+        const ui::UiPoint p1 = bands[s];
+        const ui::UiPoint p2 = bands[s + 1];
+        const ui::UiPoint p3 = bands[std::min(last, s + 2)];
         for (int k = 0; k < kStepsPerSegment; ++k) {
             const double t = static_cast<double>(k) / kStepsPerSegment;
             const double x = p1.x + (p2.x - p1.x) * t;
             const double y = CatmullRom(p0.y, p1.y, p2.y, p3.y, t);
-            points[static_cast<size_t>(count++)] = {static_cast<int>(std::lround(x)),
-                                                    static_cast<int>(std::lround(y))};
+            points[count++] = {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
         }
     }
-    points[static_cast<size_t>(count++)] = bands[static_cast<size_t>(n - 1)];
-    points[static_cast<size_t>(count++)] = {m_rcItem.right, bands[static_cast<size_t>(n - 1)].y};
-    return count;
+    points[count++] = bands[last];
+    points[count++] = {m_rcItem.right, bands[last].y};
+    return static_cast<int>(count);
 }
 
 void CEqCurveUI::PaintStatusImage(ui::IRenderEngine& render) {
@@ -131,15 +131,15 @@ void CEqCurveUI::PaintStatusImage(ui::IRenderEngine& render) {
     }
     std::array<ui::UiPoint, kMaxBands> bands{};
     const int n = BandPoints(bands);
-    for (int b = 0; b < n; ++b) {
-        const int x = bands[static_cast<size_t>(b)].x;
+    for (size_t b = 0; b < static_cast<size_t>(n); ++b) {
+        const int x = bands[b].x;
         render.DrawLine({x, area.top}, {x, area.bottom}, thin, m_gridColor);
     }
     const int zero = ZeroLine();
     render.DrawLine({area.left, zero}, {area.right, zero}, thin, m_zeroColor);
 
     std::array<ui::UiPoint, kMaxCurvePoints> curve{};
-    const int count = CurvePoints(curve);
+    const auto count = static_cast<size_t>(CurvePoints(curve));
     if (count < 2)
         return;
     const bool enabled = IsEnabled();
@@ -148,9 +148,9 @@ void CEqCurveUI::PaintStatusImage(ui::IRenderEngine& render) {
     const uint32_t faint = WithAlpha(m_fillColor, 0x00);
 
     // The glow between the curve and the zero line: strongest at the curve.
-    for (int i = 0; i + 1 < count; ++i) {
-        const ui::UiPoint a = curve[static_cast<size_t>(i)];
-        const ui::UiPoint b = curve[static_cast<size_t>(i + 1)];
+    for (size_t i = 0; i + 1 < count; ++i) {
+        const ui::UiPoint a = curve[i];
+        const ui::UiPoint b = curve[i + 1];
         if (b.x <= a.x)
             continue;
         const int y = (a.y + b.y) / 2;
@@ -161,9 +161,8 @@ void CEqCurveUI::PaintStatusImage(ui::IRenderEngine& render) {
         }
     }
     const int width = std::max(1, Scale(m_lineWidth));
-    for (int i = 0; i + 1 < count; ++i)
-        render.DrawLine(curve[static_cast<size_t>(i)], curve[static_cast<size_t>(i + 1)], width,
-                        line);
+    for (size_t i = 0; i + 1 < count; ++i)
+        render.DrawLine(curve[i], curve[i + 1], width, line);
 }
 
 }  // namespace audio::panels

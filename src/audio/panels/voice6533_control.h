@@ -81,7 +81,7 @@ public:
 
     void SetCustomName(std::string_view text);
     std::string GetCustomName();
-    void AddCustomEqName(std::string_view name);
+    void AddCustomEqName(std::string_view text);
     int GetSelectedCustomEq();  // -1 when none or missing
     int GetCustomEqCount();     // 0 when missing
     std::string GetCustomEqNameAt(int index);
