@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 // above the devices and below the shell; they may use each other.
 const std::map<std::string, std::set<std::string>>& Layers() {
     static const std::set<std::string> kBelowParts = {
-        "routing",   "devices", "keys",     "macros",   "macros/panel",
-        "shooting",  "windows", "controls", "profiles", "profiles/panel",
-        "transport", "catalog", "ui",       "platform", "audio"};
+        "routing", "devices",  "keys",     "macros",         "macros/panel", "shooting",
+        "windows", "controls", "profiles", "profiles/panel", "transport",    "catalog",
+        "ui",      "platform", "audio",    "audio/panels"};
     static const std::set<std::string> kParts = {"app/devicemanager", "app/hook", "app/commands",
                                                  "lighting"};
     static const std::map<std::string, std::set<std::string>> layers = [] {
@@ -38,6 +38,9 @@ const std::map<std::string, std::set<std::string>>& Layers() {
             // The headset chip's configuration library: the headset device
             // uses it, so it sits below the devices.
             {"audio", {"platform"}},
+            // The headset's audio panels and their handlers: a device page
+            // hosts them, so they sit below the devices.
+            {"audio/panels", {"audio", "profiles", "catalog", "ui", "platform"}},
             {"sim", {"transport", "catalog", "platform"}},
             {"controls", {"ui", "platform"}},
             {"profiles", {"catalog", "platform"}},
@@ -54,7 +57,7 @@ const std::map<std::string, std::set<std::string>>& Layers() {
             {"profiles/panel", {"profiles", "catalog", "ui", "platform"}},
             {"devices",
              {"controls", "profiles", "profiles/panel", "macros", "macros/panel", "keys",
-              "shooting", "transport", "catalog", "audio", "ui", "platform"}},
+              "shooting", "transport", "catalog", "audio", "audio/panels", "ui", "platform"}},
             {"routing", {"controls", "ui", "platform"}},
             // The message box and the about window: windows of the UI library.
             {"windows", {"ui", "platform"}},
