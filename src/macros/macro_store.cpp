@@ -230,6 +230,18 @@ std::vector<MacroEvent> MacroStore::Events(size_t index) const {
     return index < list.size() ? EventsOf(list[index]) : std::vector<MacroEvent>{};
 }
 
+std::optional<std::vector<std::vector<MacroEvent>>> MacroStore::EventsAt(
+    std::span<const uint8_t> places) const {
+    const std::vector<MacroInfo> list = List();
+    if (list.empty())
+        return std::nullopt;
+    std::vector<std::vector<MacroEvent>> events;
+    events.reserve(places.size());
+    for (const uint8_t place : places)
+        events.push_back(place < list.size() ? EventsOf(list[place]) : std::vector<MacroEvent>{});
+    return events;
+}
+
 platform::Status MacroStore::SaveEvents(size_t index, std::span<const MacroEvent> events) {
     const std::vector<MacroInfo> list = List();
     if (index >= list.size())

@@ -75,6 +75,11 @@ public:
     bool Delete(size_t index);
 
     std::vector<MacroEvent> Events(size_t index) const;
+    // The events of the macros at these places of the list, in this order (a
+    // device's macro image); a place beyond the list reads as an empty macro.
+    // Nothing when the folder holds no macro.
+    std::optional<std::vector<std::vector<MacroEvent>>> EventsAt(
+        std::span<const uint8_t> places) const;
     std::vector<MacroEvent> EventsOf(const MacroInfo& macro) const;
     platform::Status SaveEvents(size_t index, std::span<const MacroEvent> events);
 

@@ -244,6 +244,22 @@ TEST_F(MacroStoreTest, EventsSaveAndReadBackAndExportImportsAgain) {
     EXPECT_FALSE(store.Export(9, exported).ok());
 }
 
+TEST_F(MacroStoreTest, ADevicesMacrosAreReadByTheirPlacesInTheList) {
+    MacroStore store = Store();
+    const uint8_t places[] = {1, 0, 7};
+    EXPECT_FALSE(store.EventsAt(places));  // no macro at all: nothing to write
+    ASSERT_TRUE(store.Add());
+    time.millisecond = 500;
+    ASSERT_TRUE(store.Add());
+    const std::vector<MacroEvent> first = {Step("down", 4, 0x01, 10)};
+    const std::vector<MacroEvent> second = {Step("down", 5, 0x01, 20), Step("up", 5, 0x01, 0)};
+    ASSERT_TRUE(store.SaveEvents(0, first).ok());
+    ASSERT_TRUE(store.SaveEvents(1, second).ok());
+    const auto events = store.EventsAt(places);
+    ASSERT_TRUE(events);
+    EXPECT_EQ(*events, (std::vector<std::vector<MacroEvent>>{second, first, {}}));
+}
+
 TEST_F(MacroStoreTest, IdsThatWouldLeaveTheFolderNameNoFile) {
     // A list edited by hand (or by something hostile).
     const fs::path victim = dir.Path() / "victim.mac";

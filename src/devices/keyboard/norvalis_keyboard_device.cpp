@@ -8,6 +8,7 @@
 #include "keys/key_codes.h"
 #include "keys/key_set_control.h"
 #include "macros/macro_event.h"
+#include "macros/macro_store.h"
 #include "macros/panel/macro_control.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
@@ -483,25 +484,14 @@ int CNorvalisKeyboardDevice::WriteMacros(std::span<const uint8_t> numbers) {
     const std::filesystem::path folder = UserFolder();
     if (folder.empty() || numbers.empty())
         return 0;
-    const Json::Value index = profiles::CJsonFile().Read(folder / "macro.config");
-    if (index.isNull())
+    const std::optional<std::vector<std::vector<macros::MacroEvent>>> found =
+        macros::MacroStore(folder).EventsAt(numbers);
+    if (!found)
         return 0;
-    const Json::Value& info = json::Get(index, "MacroInfo");
-    std::vector<std::vector<macros::MacroEvent>> list;
+    const std::vector<std::vector<macros::MacroEvent>>& list = *found;
     std::vector<size_t> counts;
-    for (uint8_t number : numbers) {
-        std::vector<macros::MacroEvent> events;
-        const std::string id = json::Text(json::Get(json::At(info, number), "Guid"));
-        const std::string file = id + ".mac";
-        if (!id.empty() && platform::IsSafeFileName(file)) {
-            const Json::Value doc = profiles::CJsonFile().Read(folder / file);
-            const Json::Value& steps = json::Get(doc, "Events");
-            for (uint32_t i = 0; i < json::Size(steps); ++i)
-                events.push_back(macros::MacroEvent::FromJson(json::At(steps, i)));
-        }
+    for (const std::vector<macros::MacroEvent>& events : list)
         counts.push_back(events.size());
-        list.push_back(std::move(events));
-    }
     const size_t length = macros::MacroImageLength(counts);
     if (const int over = macros::MacroOverflow(length, m_tables.MacroCapacity()); over > 0)
         return over;
