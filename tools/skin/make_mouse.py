@@ -85,8 +85,8 @@ PAGE = """<?xml version="1.0" encoding="utf-8"?>
   <Theme source="THEME_STYLES"/>
 {styles}
   <NorvalisMouseDevice name="mouse_device">
-    <HorizontalLayout name="mouse_page" inset="0,12,0,0" childpadding="8">
-      <VerticalLayout name="mouse_picture_column" width="{col_w}" inset="12,0,0,0">
+    <HorizontalLayout name="mouse_page" inset="24,12,0,0" childpadding="8">
+      <VerticalLayout name="mouse_picture_column" width="{col_w}">
         <Control/>
         <HorizontalLayout height="{pic_h}">
           <Control/>
@@ -201,7 +201,7 @@ def page():
         slider_row("scroll_speed_slider", "mouse_scroll_lines", 1, 20, "mouse_few", "mouse_many", 18),
         slider_row("double_click_slider", "mouse_double_click", 200, 900, "mouse_fast", "mouse_slow", 18),
     ])
-    return PAGE.format(styles=STYLES, col_w=PIC_W + 24, pic_w=PIC_W, pic_h=PIC_H, buttons=buttons,
+    return PAGE.format(styles=STYLES, col_w=PIC_W + 12, pic_w=PIC_W, pic_h=PIC_H, buttons=buttons,
                        stages="\n".join(stage_row(i, 20) for i in range(STAGES)),
                        rates="\n".join(report_option(i, 20) for i in range(REPORT_RATES)),
                        pointer=pointer)
