@@ -197,7 +197,7 @@ void MacroCommands::OnMoveInsert(const routing::Routed& routed) {
     macros::CMacroControlUI* panel = PanelOf(device);
     if (panel == nullptr || panel->GetSelectedMacroIndex() < 0)
         return;
-    const auto button = std::find(kMoveButtons.begin(), kMoveButtons.end(), routed.sender);
+    const auto* const button = std::find(kMoveButtons.begin(), kMoveButtons.end(), routed.sender);
     if (button == kMoveButtons.end())
         return;
     panel->InsertMouseStep(macros::kMsgMouseMoveStep,
