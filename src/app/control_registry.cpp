@@ -12,6 +12,7 @@
 #include "macros/panel/macro_control.h"
 #include "platform/trace.h"
 #include "profiles/panel/device_profile_ui.h"
+#include "shooting/shoot_control.h"
 #include "ui/menu.h"
 
 namespace app {
@@ -23,7 +24,8 @@ std::vector<ui::ControlClass> ProgramControlClasses() {
           devices::DeviceControlClasses(), devices::keyboard::KeyboardControlClasses(),
           devices::mouse::MouseControlClasses(), devices::headset::HeadsetControlClasses(),
           keys::KeySetControlClasses(), lighting::LightControlClasses(),
-          macros::MacroControlClasses(), profiles::DeviceProfileClasses()}) {
+          macros::MacroControlClasses(), profiles::DeviceProfileClasses(),
+          shooting::ShootControlClasses()}) {
         classes.insert(classes.end(), module.begin(), module.end());
     }
     return classes;

@@ -331,6 +331,7 @@ void CMainWnd::OnWindowInit() {
     BroadcastHostLighting(1);
     const ui::UiRect monitor = m_env.desktop->MonitorRect(GetWindowRect());
     m_screenSize = {monitor.Width(), monitor.Height()};
+    m_devices->SetScreenSize(m_screenSize);
     // The window is created visible and shown once it is set up; the hiding
     // waits until creation has shown it. Discovery's first pass shows it
     // again, so the hiding is asked for before the Parts start discovery.

@@ -6,6 +6,8 @@
 #include "app/commands/macro_commands.h"
 #include "app/commands/profile_commands.h"
 #include "app/commands/profile_switch.h"
+#include "app/commands/shooting_commands.h"
+#include "app/commands/stage_colour.h"
 #include "app/hook/key_capture.h"
 #include "app/shell_controls.h"
 #include "lighting/audio_feed.h"
@@ -24,6 +26,8 @@ std::vector<std::unique_ptr<routing::IWindowPart>> CreateWindowParts(
     parts.push_back(std::make_unique<commands::KeyCommands>(window));
     parts.push_back(std::make_unique<commands::MacroCommands>(window));
     parts.push_back(std::make_unique<commands::ProfileCommands>(window));
+    parts.push_back(std::make_unique<commands::ShootingCommands>(window));
+    parts.push_back(std::make_unique<commands::StageColour>(window));
     parts.push_back(std::make_unique<lighting::AudioFeed>(window));
     parts.push_back(std::make_unique<lighting::LightingCommands>(window));
     return parts;

@@ -415,6 +415,11 @@ std::filesystem::path CNorvalisUSBDevice::UserFolder() const {
     return profiles::ProfileFolder(m_deviceFolder);
 }
 
+const std::vector<profiles::KeyAssignEntry>& CNorvalisUSBDevice::GetKeyList() const {
+    static const std::vector<profiles::KeyAssignEntry> kNoKeys;
+    return kNoKeys;
+}
+
 std::filesystem::path CNorvalisUSBDevice::DefaultDataFolder() {
     return profiles::DefaultDataFolder();
 }

@@ -226,6 +226,14 @@ public:
     // After the key functions were stored on the device: the picture marks
     // the keys that differ from their defaults.
     virtual void MarkReassignedKeys() {}
+    // The keys of the profile in use, for the kinds whose keys may play
+    // macros; empty for the others.
+    virtual const std::vector<profiles::KeyAssignEntry>& GetKeyList() const;
+    // Stores the keys, also into the profile; the kinds without keys ignore it.
+    virtual void SetKeyList(const std::vector<profiles::KeyAssignEntry>& /*keys*/) {}
+    // The keys' captions say again what each key does (after the macros'
+    // names changed).
+    virtual void UpdateAllKeyCaptions() {}
     // In a per-key colour mode: the key takes the current colour.
     virtual void PaintCustomKey(int /*position*/) {}
     // Key capture: the key the user pressed, by its virtual-key code and
@@ -278,6 +286,9 @@ public:
     // sight draws no preview (the device still gets its frames).
     void SetPageShown(bool on);
     void SetSynchronised(bool on) { m_synchronised.store(on); }
+    // The screen's size in pixels, taken once at start; the kinds that keep
+    // it in their settings record take it.
+    virtual void SetScreenSize(int /*width*/, int /*height*/) {}
 
     // ---- Accessors ----
     const std::string& GetLayoutFileName() const { return m_layoutFile; }

@@ -428,14 +428,12 @@ TEST_F(KeyboardPageTest, AMacroMadeOnTheMacroPageIsSavedAndPlayedByTheKeyboard) 
                            e["Delay"].asString()});
         return out;
     };
-    auto stepList = [&] {
-        return dynamic_cast<ui::CListUI*>(wnd->FindControl("macro_action_list"));
-    };
+    auto stepList = [&] { return dynamic_cast<ui::CListUI*>(OnPage("macro_action_list")); };
 
     ASSERT_TRUE(Click("macro_Op_tab"));
-    EXPECT_FALSE(wnd->FindControl("keyboard_picture_row")->IsVisible())
+    EXPECT_FALSE(OnPage("keyboard_picture_row")->IsVisible())
         << "the editor takes the picture's room";
-    EXPECT_FALSE(wnd->FindControl("macro_action_layout")->IsEnabled());
+    EXPECT_FALSE(OnPage("macro_action_layout")->IsEnabled());
     {
         Answers no({false});
         ASSERT_TRUE(Click("macro_btn_name_add"));
@@ -448,8 +446,8 @@ TEST_F(KeyboardPageTest, AMacroMadeOnTheMacroPageIsSavedAndPlayedByTheKeyboard) 
     }
     ASSERT_EQ(index()["MacroInfo"].size(), 1u);
     EXPECT_EQ(index()["MacroInfo"][0]["MacroName"].asString(), "macro_1");
-    EXPECT_TRUE(wnd->FindControl("macro_action_layout")->IsEnabled());
-    EXPECT_EQ(wnd->FindControl("macro_edit_macroname")->GetText(), "macro_1");
+    EXPECT_TRUE(OnPage("macro_action_layout")->IsEnabled());
+    EXPECT_EQ(OnPage("macro_edit_macroname")->GetText(), "macro_1");
 
     // Moves up and left, then a left click from a step's menu.
     ASSERT_TRUE(Click("macro_inset_moveupkey_btn"));
@@ -522,7 +520,7 @@ TEST_F(KeyboardPageTest, AMacroMadeOnTheMacroPageIsSavedAndPlayedByTheKeyboard) 
     const std::vector<uint8_t> table = keyboard->Core().ReadRegion(sim::Region::KeyTable, 0, 512);
     const size_t a = device->Maps().deviceKey[kA];
     EXPECT_NE(table[a * 3], 0x70);
-    EXPECT_FALSE(wnd->FindControl("macro_action_layout")->IsEnabled());
+    EXPECT_FALSE(OnPage("macro_action_layout")->IsEnabled());
     device->StopLightThread();
 }
 

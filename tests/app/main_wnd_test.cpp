@@ -492,10 +492,9 @@ TEST_F(MainWndTest, EveryTargetTheProgramServesIsBound) {
     // Those of Parts not in the program yet trace once and do nothing.
     using T = RouteTarget;
     const std::set<RouteTarget> later = {
-        T::SkinButton,        T::SetButton,        T::ShootingEditor,     T::HeadsetPanels,
-        T::MouseSelectionEnd, T::EqualiserPresets, T::DpiColourOption,    T::ResetRepeat,
-        T::ShootingCommand,   T::EqualiserCommand, T::AudioBackgroundOff, T::MusicSetting,
-        T::SettingsWindow,
+        T::SkinButton,       T::SetButton,      T::HeadsetPanels,    T::MouseSelectionEnd,
+        T::EqualiserPresets, T::ResetRepeat,    T::EqualiserCommand, T::AudioBackgroundOff,
+        T::MusicSetting,     T::SettingsWindow,
     };
     for (size_t t = 0; t < routing::kRouteTargetCount; ++t) {
         const auto target = static_cast<RouteTarget>(t);

@@ -151,19 +151,10 @@ TEST(StartupTablesTest, MessagesAndControlClassesKeepTheirNames) {
     };
     // The program has some of them now; the others come with their Parts.
     const std::set<std::string> later = {
-        "CCircleProgressUI",
-        "CChartViewUI",
-        "CWndUI",
-        "CCloudShareListItemUI",
-        "CUpdateInfoListItemUI",
-        "CComboEditContainerElementUI",
-        "CAudioRecordUI",
-        "CLightControlUI",
-        "CKeySetControlUI",
-        "CDeviceProfileUI",
-        "CShootControlUI",
-        "CMagicControlUI",
-        "CVoice6533ControlUI",
+        "CCircleProgressUI",       "CChartViewUI",          "CWndUI",
+        "CCloudShareListItemUI",   "CUpdateInfoListItemUI", "CComboEditContainerElementUI",
+        "CAudioRecordUI",          "CLightControlUI",       "CKeySetControlUI",
+        "CDeviceProfileUI",        "CMagicControlUI",       "CVoice6533ControlUI",
         "CNorvalisMousePadDevice",
     };
     std::set<std::string> names;

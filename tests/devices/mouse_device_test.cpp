@@ -12,9 +12,11 @@
 #include "devices/mouse/norvalis_mouse_device.h"
 #include "keys/key_set_control.h"
 #include "lighting/light_control.h"
+#include "macros/panel/macro_control.h"
 #include "profiles/json_file.h"
 #include "profiles/panel/device_profile_ui.h"
 #include "profiles/profile_paths.h"
+#include "shooting/shoot_control.h"
 #include "sim/simulated_device.h"
 #include "support/temp_env.h"
 #include "support/ui_harness.h"
@@ -44,6 +46,10 @@ public:
         if (auto c = ui::CreateByTag(lighting::LightControlClasses(), tag))
             return c;
         if (auto c = ui::CreateByTag(profiles::DeviceProfileClasses(), tag))
+            return c;
+        if (auto c = ui::CreateByTag(macros::MacroControlClasses(), tag))
+            return c;
+        if (auto c = ui::CreateByTag(shooting::ShootControlClasses(), tag))
             return c;
         return ui::CreateByTag(controls::PictureControlClasses(), tag);
     }

@@ -20,6 +20,7 @@
 #include "lighting/light_control.h"
 #include "macros/panel/macro_control.h"
 #include "profiles/panel/device_profile_ui.h"
+#include "shooting/shoot_control.h"
 #include "support/ui_harness.h"
 #include "ui/builder.h"
 #include "ui/container.h"
@@ -57,6 +58,8 @@ public:
         if (auto panel = ui::CreateByTag(macros::MacroControlClasses(), tag))
             return panel;
         if (auto panel = ui::CreateByTag(profiles::DeviceProfileClasses(), tag))
+            return panel;
+        if (auto panel = ui::CreateByTag(shooting::ShootControlClasses(), tag))
             return panel;
         return ui::CreateByTag(controls::PictureControlClasses(), tag);
     }

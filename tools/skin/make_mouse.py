@@ -29,7 +29,7 @@ STAGES = 5
 REPORT_RATES = 5
 
 STYLES = """  <Style name="ms_tab" value="width=&quot;92&quot; height=&quot;34&quot; font=&quot;7&quot; align=&quot;center&quot; textcolor=&quot;#FF9AA3B2&quot; hottextcolor=&quot;#FFE9ECF2&quot; selectedtextcolor=&quot;#FFFFFFFF&quot; hotimage=&quot;file='common/tab_hot.svg' corner='4,4,4,4'&quot; selectedimage=&quot;file='common/tab_selected.svg' corner='4,4,4,4'&quot; cursor=&quot;hand&quot;"/>
-  <Style name="ms_subtab" value="height=&quot;34&quot; font=&quot;7&quot; align=&quot;left&quot; textpadding=&quot;12,0,8,0&quot; textcolor=&quot;#FF9AA3B2&quot; hottextcolor=&quot;#FFE9ECF2&quot; selectedtextcolor=&quot;#FFFFFFFF&quot; hotbkcolor=&quot;#FF1A1E27&quot; selectedbkcolor=&quot;#FF222733&quot; borderround=&quot;6&quot; cursor=&quot;hand&quot;"/>
+  <Style name="ms_subtab" value="width=&quot;176&quot; height=&quot;30&quot; font=&quot;7&quot; align=&quot;center&quot; textpadding=&quot;8,0,8,0&quot; textcolor=&quot;#FF9AA3B2&quot; hottextcolor=&quot;#FFE9ECF2&quot; selectedtextcolor=&quot;#FFFFFFFF&quot; hotbkcolor=&quot;#FF1A1E27&quot; selectedbkcolor=&quot;#FF222733&quot; borderround=&quot;6&quot; cursor=&quot;hand&quot;"/>
   <Style name="ms_heading" value="height=&quot;22&quot; font=&quot;4&quot; textcolor=&quot;#FFE9ECF2&quot;"/>
   <Style name="ms_label" value="font=&quot;7&quot; textcolor=&quot;#FF9AA3B2&quot;"/>
   <Style name="ms_note" value="font=&quot;2&quot; textcolor=&quot;#FF6B7385&quot;"/>
@@ -78,14 +78,15 @@ PAGE = """<?xml version="1.0" encoding="utf-8"?>
      come from tools/skin/make_device_pictures.py): change the scripts and run
      them again. The function switch follows the device pages' numbering: 0
      holds the lighting and button panels (in the key function switch), 1 the
-     macros, 2 the pointer (unused here), 3 the mouse's DPI and pointer pages,
-     between which "mouse_option_layout" chooses. -->
+     macros, 2 the pointer (unused here), 3 the mouse's DPI, pointer and
+     shooting pages, between which "mouse_option_layout" chooses. The macro
+     and shooting editors take the picture column's room. -->
 <Window>
   <Theme source="THEME_STYLES"/>
 {styles}
   <NorvalisMouseDevice name="mouse_device">
-    <HorizontalLayout name="mouse_page" inset="0,12,0,0" childpadding="8">
-      <VerticalLayout width="{col_w}" inset="12,0,0,0">
+    <HorizontalLayout name="mouse_page" inset="24,12,0,0" childpadding="8">
+      <VerticalLayout name="mouse_picture_column" width="{col_w}">
         <Control/>
         <HorizontalLayout height="{pic_h}">
           <Control/>
@@ -121,16 +122,15 @@ PAGE = """<?xml version="1.0" encoding="utf-8"?>
               </VerticalLayout>
               <Control/>
             </TabLayout>
-            <VerticalLayout name="MacroControlItem">
-              <Label style="ms_pending" text="panel_pending" resourcetext="true"/>
-            </VerticalLayout>
+            <Include source="XML_MACROCONTROL"/>
             <Control/>
-            <HorizontalLayout name="mouse_system_page" childpadding="12">
-              <VerticalLayout name="mouse_option_layout" width="136" childpadding="4">
+            <VerticalLayout name="mouse_system_page" childpadding="10">
+              <HorizontalLayout name="mouse_option_layout" height="30" childpadding="6">
                 <Option name="mouse_device_seting_option_0" group="mouse_setting_page" style="ms_subtab" text="mouse_page_dpi" resourcetext="true" selected="true"/>
                 <Option name="mouse_device_seting_option_1" group="mouse_setting_page" style="ms_subtab" text="mouse_page_pointer" resourcetext="true"/>
+                <Option name="mouse_device_seting_option_2" group="mouse_setting_page" style="ms_subtab" text="mouse_page_shooting" resourcetext="true"/>
                 <Control/>
-              </VerticalLayout>
+              </HorizontalLayout>
               <TabLayout name="mouse_device_seting_layout">
                 <HorizontalLayout name="mouse_dpi_page" childpadding="12">
                   <VerticalLayout style="ms_card">
@@ -157,8 +157,9 @@ PAGE = """<?xml version="1.0" encoding="utf-8"?>
                   <Text style="ms_note" height="32" text="mouse_pointer_note" resourcetext="true"/>
                   <Control/>
                 </VerticalLayout>
+                <Include source="XML_SHOOTCONTROL"/>
               </TabLayout>
-            </HorizontalLayout>
+            </VerticalLayout>
           </TabLayout>
         </VerticalLayout>
         <VerticalLayout name="profile_menu_layout" float="true" pos="0,38,340,192" visible="false" bkcolor="#FF1C2029" bordercolor="#FF3A4150" bordersize="1" borderround="10" inset="12,10,12,10" childpadding="6">
@@ -200,7 +201,7 @@ def page():
         slider_row("scroll_speed_slider", "mouse_scroll_lines", 1, 20, "mouse_few", "mouse_many", 18),
         slider_row("double_click_slider", "mouse_double_click", 200, 900, "mouse_fast", "mouse_slow", 18),
     ])
-    return PAGE.format(styles=STYLES, col_w=PIC_W + 24, pic_w=PIC_W, pic_h=PIC_H, buttons=buttons,
+    return PAGE.format(styles=STYLES, col_w=PIC_W + 12, pic_w=PIC_W, pic_h=PIC_H, buttons=buttons,
                        stages="\n".join(stage_row(i, 20) for i in range(STAGES)),
                        rates="\n".join(report_option(i, 20) for i in range(REPORT_RATES)),
                        pointer=pointer)

@@ -9,7 +9,6 @@
 
 #include "app/commands/device_writes.h"
 #include "catalog/device_catalog.h"
-#include "devices/keyboard/norvalis_keyboard_device.h"
 #include "devices/norvalis_usb_device.h"
 #include "keys/key_set_control.h"
 #include "macros/macro_steps.h"
@@ -64,11 +63,6 @@ ui::FileDialogRequest MacroDialog(bool save) {
 
 macros::CMacroControlUI* PanelOf(devices::CNorvalisUSBDevice* device) {
     return device != nullptr ? device->GetMacroPanel() : nullptr;
-}
-
-// The keys of the profile in use, for the kinds whose keys may play macros.
-devices::keyboard::CNorvalisKeyboardDevice* KeyOwner(devices::CNorvalisUSBDevice& device) {
-    return dynamic_cast<devices::keyboard::CNorvalisKeyboardDevice*>(&device);
 }
 
 bool HasFnLayer(const devices::CNorvalisUSBDevice& device) {
@@ -203,7 +197,7 @@ void MacroCommands::OnMoveInsert(const routing::Routed& routed) {
     macros::CMacroControlUI* panel = PanelOf(device);
     if (panel == nullptr || panel->GetSelectedMacroIndex() < 0)
         return;
-    const auto button = std::find(kMoveButtons.begin(), kMoveButtons.end(), routed.sender);
+    const auto* const button = std::find(kMoveButtons.begin(), kMoveButtons.end(), routed.sender);
     if (button == kMoveButtons.end())
         return;
     panel->InsertMouseStep(macros::kMsgMouseMoveStep,
@@ -267,8 +261,7 @@ void MacroCommands::RenameMacro(devices::CNorvalisUSBDevice& device,
             if (keys != nullptr && index >= 0 && static_cast<size_t>(index) < list.size())
                 keys->RenameMacroItem(index, list[static_cast<size_t>(index)].name);
             device.BuildProfileLists();
-            if (auto* keyboard = KeyOwner(device))
-                keyboard->UpdateAllKeyCaptions();
+            device.UpdateAllKeyCaptions();
             break;
         }
         case macros::RenameResult::Taken:
@@ -291,9 +284,7 @@ void MacroCommands::DeleteMacro(devices::CNorvalisUSBDevice& device,
     if (index < 0)
         return;
     const auto deleted = static_cast<size_t>(index);
-    auto* keyboard = KeyOwner(device);
-    if (keyboard != nullptr &&
-        macros::AnyKeyOnMacro(keyboard->GetKeyList(), deleted, HasFnLayer(device)) &&
+    if (macros::AnyKeyOnMacro(device.GetKeyList(), deleted, HasFnLayer(device)) &&
         !Ask("message_text_2"))
         return;
     // The keys are renumbered only once the macro is really gone: a macro
@@ -304,19 +295,17 @@ void MacroCommands::DeleteMacro(devices::CNorvalisUSBDevice& device,
     }
     RenumberOtherProfiles(device, deleted);
     MacroNamesChanged(device);
-    if (keyboard == nullptr)
-        return;
-    std::vector<profiles::KeyAssignEntry> keys = keyboard->GetKeyList();
+    std::vector<profiles::KeyAssignEntry> keys = device.GetKeyList();
     if (!macros::RenumberMacroKeys(keys, deleted, HasFnLayer(device)))
         return;
-    keyboard->SetKeyList(keys);
-    keyboard->SaveProfileData();
-    keyboard->UpdateAllKeyCaptions();
+    device.SetKeyList(keys);
+    device.SaveProfileData();
+    device.UpdateAllKeyCaptions();
     // The device's key tables name macros by their place in its image.
     if (MacrosOverflowed(WriteMacrosTellingUser(m_window, device)))
         return;
-    keyboard->WriteKeyLayer(0);
-    keyboard->MarkReassignedKeys();
+    device.WriteKeyLayer(0);
+    device.MarkReassignedKeys();
 }
 
 void MacroCommands::ImportMacro(devices::CNorvalisUSBDevice& device,

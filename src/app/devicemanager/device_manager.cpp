@@ -259,6 +259,7 @@ bool DeviceManager::BuildKindUi(DeviceKind kind, const DeviceEntry& entry) {
     if (row.followsHost && !m_hostLighting)
         device->SetHostLighting(false);
     device->SetWindowShown(m_windowShown);
+    device->SetScreenSize(m_screenSize.cx, m_screenSize.cy);
 
     m_kindUis[catalog::KindIndex(kind)] = {device, selector, power};
     platform::TraceF("DEVICES built the %s page", row.folderName);
@@ -585,6 +586,14 @@ void DeviceManager::SetHostLighting(bool on) {
         devices::CNorvalisUSBDevice* device = DeviceOf(row.kind);
         if (device != nullptr && row.followsHost)
             device->SetHostLighting(on);
+    }
+}
+
+void DeviceManager::SetScreenSize(ui::UiSize size) {
+    m_screenSize = size;
+    for (const KindUi& k : m_kindUis) {
+        if (k.device != nullptr)
+            k.device->SetScreenSize(size.cx, size.cy);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "app/devicemanager/hid_scanner.h"
 #include "catalog/device_catalog.h"
 #include "routing/window_part.h"
+#include "ui/base.h"
 
 namespace ui {
 class CControlUI;
@@ -84,6 +85,8 @@ public:
     // What the devices hear of the window. Pages built later hear the last word.
     void SetHostLighting(bool on);
     void SetWindowActive(bool active);
+    // The screen's size in pixels, which some devices keep in their settings.
+    void SetScreenSize(ui::UiSize size);
     void SetWindowShown(bool shown);
     void ClearPowerStatusPause();
     // After the system slept: attach and detach were not acted on meanwhile,
@@ -126,6 +129,7 @@ private:
     // The last word the devices had of the window.
     bool m_hostLighting = true;
     bool m_windowShown = true;
+    ui::UiSize m_screenSize{};
     std::unique_ptr<IHidScanner> m_ownScanner;
     std::unique_ptr<IHidChangeSource> m_ownChanges;
     std::unique_ptr<IDiscoverySink> m_discoverySink;

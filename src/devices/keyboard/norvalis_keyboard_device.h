@@ -96,9 +96,9 @@ public:
     int ReadState();
 
     // ---- The key list ----
-    const std::vector<profiles::KeyAssignEntry>& GetKeyList() const { return m_keys; }
+    const std::vector<profiles::KeyAssignEntry>& GetKeyList() const override { return m_keys; }
     // Stores the list, also into the profile.
-    void SetKeyList(const std::vector<profiles::KeyAssignEntry>& keys);
+    void SetKeyList(const std::vector<profiles::KeyAssignEntry>& keys) override;
     // Writes `keys` (not the device's own list) to the keyboard: 1 done, 0
     // not attached or not confirmed.
     int WriteKeyAssignments(std::vector<profiles::KeyAssignEntry> keys);
@@ -109,7 +109,7 @@ public:
     // The caption of a key code, in the user's language; empty when it has none.
     std::string CaptionOf(const profiles::KeyCode& code, bool fnLayer) const;
     void UpdateKeyCaption(int position, const std::string& text);
-    void UpdateAllKeyCaptions();
+    void UpdateAllKeyCaptions() override;
     void MarkAllKeysDefault();
     void MarkReassignedKeys() override;
     // Whether the key at `position` may be assigned on the current page.

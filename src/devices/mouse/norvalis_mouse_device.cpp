@@ -8,6 +8,7 @@
 #include "keys/key_set_control.h"
 #include "macros/macro_event.h"
 #include "macros/macro_store.h"
+#include "macros/panel/macro_control.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
@@ -16,6 +17,7 @@
 #include "profiles/light_files.h"
 #include "profiles/panel/device_profile_ui.h"
 #include "profiles/profile_paths.h"
+#include "shooting/shoot_control.h"
 #include "ui/controls.h"
 #include "ui/resource_manager.h"
 
@@ -34,11 +36,16 @@ constexpr std::string_view kOptionLayout = "mouse_option_layout";
 constexpr std::string_view kPageOption = "mouse_device_seting_option_";
 constexpr std::string_view kHint = "device_tishi_info";
 constexpr std::string_view kLightPanelName = "LightControlItem";
+constexpr std::string_view kMacroPanelName = "MacroControlItem";
 constexpr std::string_view kLogoData = "logo";
 // Shown on the button page until a button is chosen.
 constexpr std::string_view kKeyPageHint = "keyset_hint";
 // The DPI and pointer pages' place in the page's function switch.
 constexpr int kSystemPageIndex = 3;
+// The settings page of the shooting editor.
+constexpr int kShootingSettingsPage = 2;
+// The macro and shooting editors take the picture's room.
+constexpr std::string_view kPictureColumn = "mouse_picture_column";
 // The lighting panel's number for the mouse, and its sliders' maxima.
 constexpr int kLightPanelMouse = 2;
 constexpr int kMaxBrightness = 4;
@@ -170,12 +177,33 @@ void CNorvalisMouseDevice::InitDeviceLayout() {
         panel->SetMacroNames(m_macroNames);
         ShowKeyPanel(false);
     }
+    if (macros::CMacroControlUI* macros = GetMacroPanel();
+        macros != nullptr && !UserFolder().empty()) {
+        macros->SetMacroFolder(UserFolder());
+        macros->LoadMacroList();
+    }
+    // The guns live beside the profiles; the panel restores any that is
+    // missing from the shipped ones.
+    if (shooting::CShootControlUI* shoot = GetShootPanel();
+        shoot != nullptr && !UserFolder().empty()) {
+        shoot->SetShootFolder(UserFolder());
+        shoot->SetDefaultFolder(DefaultDataFolder());
+        shoot->InitShootPanel();
+    }
     ApplyStageRanges();
     SelectSettingsPage(0);
 }
 
 keys::CKeySetControlUI* CNorvalisMouseDevice::GetKeyPanel() {
     return dynamic_cast<keys::CKeySetControlUI*>(Find(keys::kKeySetItemName));
+}
+
+macros::CMacroControlUI* CNorvalisMouseDevice::GetMacroPanel() {
+    return dynamic_cast<macros::CMacroControlUI*>(Find(kMacroPanelName));
+}
+
+shooting::CShootControlUI* CNorvalisMouseDevice::GetShootPanel() {
+    return dynamic_cast<shooting::CShootControlUI*>(Find(shooting::kShootControlName));
 }
 
 void CNorvalisMouseDevice::ShowKeyPanel(bool show) {
@@ -192,6 +220,8 @@ void CNorvalisMouseDevice::SelectSettingsPage(int page) {
             page = 0;
         tabs->SelectItem(page);
     }
+    m_settingsPage = page;
+    ShowPictureColumn();
     ui::CControlUI* options = Find(kOptionLayout);
     if (options == nullptr)
         return;
@@ -213,6 +243,15 @@ void CNorvalisMouseDevice::SetFunctionPage(FunctionPage page) {
     ShowKeyPanel(false);
     if (ui::CControlUI* hint = Find(kHint))
         hint->SetVisible(false);
+    ShowPictureColumn();
+}
+
+void CNorvalisMouseDevice::ShowPictureColumn() {
+    const FunctionPage page = GetFunctionPage();
+    const bool editor = page == FunctionPage::Macros ||
+                        (page == FunctionPage::System && m_settingsPage == kShootingSettingsPage);
+    if (ui::CControlUI* column = Find(kPictureColumn))
+        column->SetVisible(!editor);
 }
 
 // ---- Profile ----

@@ -25,6 +25,9 @@
 namespace ui {
 class COptionUI;
 }  // namespace ui
+namespace shooting {
+class CShootControlUI;
+}  // namespace shooting
 
 namespace devices::mouse {
 
@@ -64,6 +67,9 @@ public:
     void SetLightParams(const profiles::LightModeRecord& record) override;
     void SelectKey(int position) override;
     keys::CKeySetControlUI* GetKeyPanel() override;
+    macros::CMacroControlUI* GetMacroPanel() override;
+    // The shooting editor of the page; null where the layout has none.
+    shooting::CShootControlUI* GetShootPanel();
     void ApplyKeyPanel() override;
     void MarkReassignedKeys() override;
     // What a button code does, in the user's language; empty when it has no name.
@@ -110,13 +116,15 @@ public:
     const SettingsBlock& LastBlock() const { return m_lastBlock; }
     const ButtonMap& Buttons() const { return m_buttons; }
     const DeviceTables& Tables() const { return m_tables; }
-    const std::vector<profiles::KeyAssignEntry>& GetKeyList() const { return m_keys; }
-    void SetKeyList(const std::vector<profiles::KeyAssignEntry>& keys);
+    const std::vector<profiles::KeyAssignEntry>& GetKeyList() const override { return m_keys; }
+    void SetKeyList(const std::vector<profiles::KeyAssignEntry>& keys) override;
+    // The buttons' tips follow the macros' names.
+    void UpdateAllKeyCaptions() override { MarkReassignedKeys(); }
     const std::vector<std::string>& MacroNames() const { return m_macroNames; }
     const std::vector<int32_t>& LightModeValues() const { return m_modeValues; }
     profiles::CMouseProfiledata& Profile() { return m_profile; }
     // The screen size the settings block carries when a caller gives none.
-    void SetScreenSize(int width, int height);
+    void SetScreenSize(int width, int height) override;
 
     intptr_t HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
 
@@ -141,6 +149,8 @@ private:
     void ApplyStageRanges();
     void OnEnableCheck(int stage);
     void ShowKeyPanel(bool show);
+    // The picture stands beside every page but the macro and shooting editors.
+    void ShowPictureColumn();
     size_t MacroCount();
 
     // Preview steps of the mouse's own modes (light thread).
@@ -169,6 +179,7 @@ private:
     int m_screenWidth = 0;
     int m_screenHeight = 0;
     uint8_t m_previousMode = 0;
+    int m_settingsPage = 0;
 
     // The light thread's own state; the effect list is shared with the UI
     // thread under the effect lock.

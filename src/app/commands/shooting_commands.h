@@ -1,0 +1,39 @@
+#pragma once
+
+// The mouse's shooting page: the gun and bullet choices, the bullet's edits
+// and directions, and the buttons (previous and next bullet, reset, import,
+// export, and sending the four guns to the mouse). Only a mouse has the page;
+// on any other device these do nothing.
+
+#include <string_view>
+
+#include "routing/window_part.h"
+
+namespace devices::mouse {
+class CNorvalisMouseDevice;
+}
+namespace shooting {
+class CShootControlUI;
+}
+
+namespace commands {
+
+inline constexpr std::string_view kShootFilter = "Shoot Files(*.shoot)";
+
+class ShootingCommands final : public routing::IWindowPart {
+public:
+    explicit ShootingCommands(routing::IWindowContext& window) : m_window(window) {}
+
+    void Bind(routing::Router& router) override;
+
+private:
+    void OnEditor(const routing::Routed& routed);
+    void OnButton(const routing::Routed& routed);
+    // Sends the four guns to the mouse and tells the user when they did not arrive.
+    void Send(devices::mouse::CNorvalisMouseDevice& mouse, shooting::CShootControlUI& panel);
+    void Tell(std::string_view key);
+
+    routing::IWindowContext& m_window;
+};
+
+}  // namespace commands
