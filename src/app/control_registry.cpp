@@ -1,6 +1,7 @@
 #include "app/control_registry.h"
 
 #include "app/devicemanager/device_option_ui.h"
+#include "audio/panels/panel_classes.h"
 #include "controls/picture_controls.h"
 #include "devices/headset/norvalis_do6533_device.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
@@ -23,7 +24,8 @@ std::vector<ui::ControlClass> ProgramControlClasses() {
           devices::DeviceControlClasses(), devices::keyboard::KeyboardControlClasses(),
           devices::mouse::MouseControlClasses(), devices::headset::HeadsetControlClasses(),
           keys::KeySetControlClasses(), lighting::LightControlClasses(),
-          macros::MacroControlClasses(), profiles::DeviceProfileClasses()}) {
+          macros::MacroControlClasses(), profiles::DeviceProfileClasses(),
+          audio::panels::AudioPanelClasses()}) {
         classes.insert(classes.end(), module.begin(), module.end());
     }
     return classes;

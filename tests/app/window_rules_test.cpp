@@ -151,20 +151,10 @@ TEST(StartupTablesTest, MessagesAndControlClassesKeepTheirNames) {
     };
     // The program has some of them now; the others come with their Parts.
     const std::set<std::string> later = {
-        "CCircleProgressUI",
-        "CChartViewUI",
-        "CWndUI",
-        "CCloudShareListItemUI",
-        "CUpdateInfoListItemUI",
-        "CComboEditContainerElementUI",
-        "CAudioRecordUI",
-        "CLightControlUI",
-        "CKeySetControlUI",
-        "CDeviceProfileUI",
-        "CShootControlUI",
-        "CMagicControlUI",
-        "CVoice6533ControlUI",
-        "CNorvalisMousePadDevice",
+        "CCircleProgressUI",     "CChartViewUI",          "CWndUI",
+        "CCloudShareListItemUI", "CUpdateInfoListItemUI", "CComboEditContainerElementUI",
+        "CAudioRecordUI",        "CLightControlUI",       "CKeySetControlUI",
+        "CDeviceProfileUI",      "CShootControlUI",       "CNorvalisMousePadDevice",
     };
     std::set<std::string> names;
     for (const ui::ControlClass& c : app::ProgramControlClasses()) {

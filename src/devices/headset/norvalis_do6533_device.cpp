@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "audio/conf_lib_factory.h"
+#include "audio/panels/magic_control.h"
+#include "audio/panels/voice6533_control.h"
 #include "devices/headset/headset_operations.h"
-#include "devices/headset/headset_panels.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
 #include "profiles/json_access.h"
@@ -98,32 +99,22 @@ void CNorvalisDO6533Device::InitDeviceLayout() {
         lighting->SetDeviceType(kHeadsetPanelKind);
         lighting->SetModeList(m_modeNames, m_modeVisible, kMaxLevel, kMaxLevel);
     }
-    if (auto* voice = dynamic_cast<IVoiceChangerPanel*>(Find(kVoiceChangerPanelName)))
-        voice->SetDeviceKind(kHeadsetPanelKind);
-    if (auto* eq = dynamic_cast<IEqualiserPanel*>(Find(kEqualiserPanelName)))
-        eq->SetDeviceKind(kHeadsetPanelKind);
+    m_voicePanel = dynamic_cast<audio::panels::CVoice6533ControlUI*>(Find(kEqualiserPanelName));
+    m_magicPanel = dynamic_cast<audio::panels::CMagicControlUI*>(Find(kVoiceChangerPanelName));
+    // The handlers are made with the panels they serve; the library is
+    // started by InitAudio.
+    MakeAudio(m_audio
+                  ? nullptr
+                  : audio::MakeAudioConfLib(audio::AudioBackendFromEnvironment(), AudioOptions()));
+    m_audioPanels->SetDeviceKind(kHeadsetPanelKind);
 }
 
 void CNorvalisDO6533Device::UpdatePage() {
     BuildProfileLists();
     if (ILightingPanel* lighting = GetLightingPanel())
         lighting->ShowLightSettings(GetLightParams());
-    if (auto* voice = dynamic_cast<IVoiceChangerPanel*>(Find(kVoiceChangerPanelName))) {
-        voice->SetMagicEnable(m_system.magicEnable);
-        voice->SelectMagicType(m_system.magicType);
-    }
-    if (auto* eq = dynamic_cast<IEqualiserPanel*>(Find(kEqualiserPanelName))) {
-        eq->SetMicInSelect(m_system.micInSelect);
-        eq->SetMicInLevel(m_system.micInValue);
-        eq->SetMonitorSelect(m_system.micMonitorSelect);
-        eq->SetMonitorLevel(m_system.micMonitorValue);
-        eq->SelectEqOption(m_system.eqType);
-        eq->SetCustomEqNames(m_customNames);
-        eq->SelectCustomEq(m_system.customEqSelectIndex);
-        eq->EnableCustomEq(m_system.eqType == profiles::kCustomEqType);
-        for (size_t band = 0; band < m_bands.size(); ++band)
-            eq->SetBandValue(static_cast<int>(band), m_bands[band]);
-    }
+    if (m_audioPanels)
+        m_audioPanels->ShowValues();
 }
 
 // ---- Profile ----
@@ -153,11 +144,8 @@ int CNorvalisDO6533Device::LoadCurrentProfile() {
     SaveProfileFiles();
     m_profile.LoadProfile(m_profile.GetProfilePath());
     LoadDeviceFiles();
-    m_system = m_profile.GetHeadsetSystem();
-    m_bands = m_system.eqType == profiles::kCustomEqType
-                  ? m_profile.GetCustomEq(m_system.customEqSelectIndex)
-                  : m_profile.GetEqPreset(m_system.eqType);
-    m_customNames = m_profile.GetCustomEqNames();
+    if (m_audioPanels)
+        m_audioPanels->LoadFromProfile();
     return 1;
 }
 
@@ -186,11 +174,6 @@ int CNorvalisDO6533Device::LoadDeviceFiles() {
 void CNorvalisDO6533Device::SetLightParams(const profiles::LightModeRecord& record) {
     CNorvalisUSBDevice::SetLightParams(record);
     m_profile.SetLightInfo(GetLightParams());
-}
-
-void CNorvalisDO6533Device::SetHeadsetSystem(const profiles::HeadsetSystemRecord& system) {
-    m_system = system;
-    m_profile.SetHeadsetSystem(system);
 }
 
 void CNorvalisDO6533Device::BuildProfileLists() {
@@ -335,39 +318,73 @@ bool CNorvalisDO6533Device::SendLightFrame() {
 
 // ---- Audio ----
 
-void CNorvalisDO6533Device::InitAudio() {
-    if (m_audio)
-        return;
+audio::AlsaConfLibOptions CNorvalisDO6533Device::AudioOptions() {
     audio::AlsaConfLibOptions options;
     // The card of the headset whose HID interface this page reaches now.
     options.hidNode = [this] { return GetIdentity().path; };
-    m_audio = std::make_unique<audio::CHeadsetAudio>(
-        audio::MakeAudioConfLib(audio::AudioBackendFromEnvironment(), std::move(options)),
-        [this](audio::AudioNotice notice) {
-            m_lastNotice = notice;
-            platform::Trace("headset: audio notice " + std::string(audio::NoticeTextId(notice)));
-        });
+    return options;
+}
+
+void CNorvalisDO6533Device::MakeAudio(std::unique_ptr<audio::IAudioConfLib> library) {
+    // The handlers hold the wrapper: they go before it is replaced.
+    m_audioPanels.reset();
+    if (library) {
+        m_audio = std::make_unique<audio::CHeadsetAudio>(
+            std::move(library), [this](audio::AudioNotice notice) {
+                m_lastNotice = notice;
+                m_pendingNotice = notice;
+                platform::Trace("headset: audio notice " +
+                                std::string(audio::NoticeTextId(notice)));
+            });
+    }
+    m_audioPanels = std::make_unique<audio::panels::HeadsetAudioPanels>(
+        m_voicePanel, m_magicPanel, *m_audio, m_profile, [this] { SaveProfileData(); });
+}
+
+void CNorvalisDO6533Device::InitAudio() {
+    if (!m_audio)
+        MakeAudio(audio::MakeAudioConfLib(audio::AudioBackendFromEnvironment(), AudioOptions()));
+    m_audio->InitAudio();
+}
+
+void CNorvalisDO6533Device::UseAudioLibrary(std::unique_ptr<audio::IAudioConfLib> library) {
+    if (!library)
+        return;
+    MakeAudio(std::move(library));
+    m_audioPanels->SetDeviceKind(kHeadsetPanelKind);
+    m_audioPanels->LoadFromProfile();
     m_audio->InitAudio();
 }
 
 void CNorvalisDO6533Device::ReadAudioState() {
-    if (!m_audio)
-        return;
-    const audio::AudioState state = m_audio->ReadAudioState();
-    auto take = [](const std::optional<int>& value, int32_t& into) {
-        if (value)
-            into = *value;
-    };
-    take(state.micInSelect, m_system.micInSelect);
-    take(state.micInValue, m_system.micInValue);
-    take(state.monitorSelect, m_system.micMonitorSelect);
-    take(state.monitorValue, m_system.micMonitorValue);
-    take(state.magicEnable, m_system.magicEnable);
-    take(state.magicType, m_system.magicType);
-    if (state.micMute)
-        m_micMuted = state.micMute;
-    if (state.monitorMute)
-        m_monitorMuted = state.monitorMute;
+    if (m_audio && m_audioPanels)
+        m_audioPanels->TakeAudioState(m_audio->ReadAudioState());
+}
+
+const audio::panels::HeadsetAudioValues& CNorvalisDO6533Device::AudioValues() const {
+    static const audio::panels::HeadsetAudioValues kNone;
+    return m_audioPanels ? m_audioPanels->Values() : kNone;
+}
+
+bool CNorvalisDO6533Device::OnAudioPanelNotify(const ui::TNotifyUI& msg) {
+    return m_audioPanels && m_audioPanels->Notify(msg);
+}
+
+int CNorvalisDO6533Device::SaveCustomEq() {
+    return m_audioPanels ? m_audioPanels->SaveCustomEq() : audio::panels::kSaveNothing;
+}
+
+void CNorvalisDO6533Device::DeleteCustomEq() {
+    if (m_audioPanels)
+        m_audioPanels->DeleteCustomEq();
+}
+
+std::optional<std::string> CNorvalisDO6533Device::TakeUserNotice() {
+    if (!m_pendingNotice)
+        return std::nullopt;
+    const std::string key(audio::NoticeTextId(*m_pendingNotice));
+    m_pendingNotice.reset();
+    return key;
 }
 
 // ---- Registration ----
