@@ -155,6 +155,10 @@ TEST_F(HeadsetPageTest, ThePanelsAreOnThePageAndShowTheProfile) {
     const Json::Value system = Saved()["SystemSetStages"];
     EXPECT_EQ(voice->GetSelectedEqOption(), system["EqType"].asInt());
     EXPECT_EQ(Selected("6533_MicIn_option"), device->AudioValues().system.micInSelect == 1);
+    // The chip's own effects are reached: no note about them.
+    EXPECT_FALSE(OnPage("headset_effects_notice")->IsVisible());
+    device->UseAudioLibrary(std::make_unique<audio::AbsentConfLib>());
+    EXPECT_TRUE(OnPage("headset_effects_notice")->IsVisible());
 }
 
 TEST_F(HeadsetPageTest, PresetBandSwitchAndSavedEqualiserReachTheChipAndTheProfile) {

@@ -368,11 +368,14 @@ HEADSET_LAYOUT = """<?xml version="1.0" encoding="utf-8"?>
      equaliser and microphone, 2 the voice changer), 1 the surround page.
      The audio pages hold the equaliser and microphone panel
      ("Voice6533ControlItem") and the voice changer panel ("MagicControlItem"),
-     each from its own layout. -->
+     each from its own layout; the note that the headset's own effects are
+     out of reach stands beside the tabs, where there is room for it. -->
 <Window>
   <Theme source="THEME_STYLES"/>
   <Style name="hs_tab" value="width=&quot;236&quot; height=&quot;34&quot; font=&quot;7&quot; align=&quot;left&quot; textpadding=&quot;14,0,8,0&quot; textcolor=&quot;#FF9AA3B2&quot; hottextcolor=&quot;#FFE9ECF2&quot; selectedtextcolor=&quot;#FFFFFFFF&quot; hotimage=&quot;file='common/tab_hot.svg' corner='4,4,4,4'&quot; selectedimage=&quot;file='common/tab_selected.svg' corner='4,4,4,4'&quot; cursor=&quot;hand&quot;"/>
   <Style name="hs_heading" value="height=&quot;22&quot; font=&quot;4&quot; textcolor=&quot;#FFE9ECF2&quot;"/>
+  <Style name="hs_notice" value="inset=&quot;12,8,14,8&quot; childpadding=&quot;10&quot; bkimage=&quot;file='common/notice_info.svg' corner='8,8,8,8'&quot;"/>
+  <Style name="hs_notice_text" value="font=&quot;8&quot; textcolor=&quot;#FFBFE6F4&quot; wordbreak=&quot;true&quot;"/>
   <Style name="hs_pending" value="font=&quot;7&quot; textcolor=&quot;#FF6B7385&quot; align=&quot;center&quot;"/>
   <{tag} name="{prefix}_device">
     <DeviceProfile name="DeviceProfileItem">
@@ -393,7 +396,13 @@ HEADSET_LAYOUT = """<?xml version="1.0" encoding="utf-8"?>
             <Option name="Virtual7.1_Op_tab" group="{prefix}_page_tab" style="hs_tab" text="page_tab_surround" resourcetext="true"/>
             <Control/>
           </VerticalLayout>
-          <Control/>
+          <VerticalLayout>
+            <Control/>
+            <HorizontalLayout name="headset_effects_notice" style="hs_notice" height="76" visible="false">
+              <Control width="18" bkimage="file='common/notice_info_icon.svg' dest='0,4,18,22'"/>
+              <Label style="hs_notice_text" valign="top" text="audio_effects_not_applied" resourcetext="true"/>
+            </HorizontalLayout>
+          </VerticalLayout>
         </HorizontalLayout>
         <Control height="1" bkcolor="#FF1E222A"/>
         <TabLayout name="device_function_switch" inset="0,2,0,10">

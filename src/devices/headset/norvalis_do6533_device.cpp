@@ -22,6 +22,8 @@ namespace {
 namespace json = profiles::json;
 
 constexpr std::string_view kLightPanelName = "LightControlItem";
+// Beside the page tabs: the headset's own sound effects are out of reach.
+constexpr std::string_view kEffectsNoticeName = "headset_effects_notice";
 // The headset asks to be read again with this event usage.
 constexpr uint16_t kUsageRefresh = 0x401;
 // The engine steps once per millisecond; a tick of the light thread runs the
@@ -115,6 +117,12 @@ void CNorvalisDO6533Device::UpdatePage() {
         lighting->ShowLightSettings(GetLightParams());
     if (m_audioPanels)
         m_audioPanels->ShowValues();
+    ShowEffectsNotice();
+}
+
+void CNorvalisDO6533Device::ShowEffectsNotice() {
+    if (ui::CControlUI* notice = Find(kEffectsNoticeName))
+        notice->SetVisible(m_audio && !m_audio->EffectsReachable());
 }
 
 // ---- Profile ----
@@ -345,6 +353,7 @@ void CNorvalisDO6533Device::InitAudio() {
     if (!m_audio)
         MakeAudio(audio::MakeAudioConfLib(audio::AudioBackendFromEnvironment(), AudioOptions()));
     m_audio->InitAudio();
+    ShowEffectsNotice();
 }
 
 void CNorvalisDO6533Device::UseAudioLibrary(std::unique_ptr<audio::IAudioConfLib> library) {
@@ -354,6 +363,7 @@ void CNorvalisDO6533Device::UseAudioLibrary(std::unique_ptr<audio::IAudioConfLib
     m_audioPanels->SetDeviceKind(kHeadsetPanelKind);
     m_audioPanels->LoadFromProfile();
     m_audio->InitAudio();
+    ShowEffectsNotice();
 }
 
 void CNorvalisDO6533Device::ReadAudioState() {

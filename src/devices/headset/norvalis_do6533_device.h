@@ -123,6 +123,7 @@ private:
     void PublishEngineState();
 
     audio::AlsaConfLibOptions AudioOptions();
+    void ShowEffectsNotice();
     // Makes the audio wrapper over `library` (none: keeps the one there is)
     // and the handlers over it.
     void MakeAudio(std::unique_ptr<audio::IAudioConfLib> library);
