@@ -6,6 +6,7 @@
 #include "devices/headset/norvalis_do6533_device.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "devices/mouse/norvalis_mouse_device.h"
+#include "devices/mousepad/norvalis_mousepad_device.h"
 #include "devices/norvalis_usb_device.h"
 #include "keys/key_set_control.h"
 #include "lighting/keyboard_preview.h"
@@ -23,9 +24,9 @@ std::vector<ui::ControlClass> ProgramControlClasses() {
          {controls::PictureControlClasses(), devicemanager::SelectorControlClasses(),
           devices::DeviceControlClasses(), devices::keyboard::KeyboardControlClasses(),
           devices::mouse::MouseControlClasses(), devices::headset::HeadsetControlClasses(),
-          keys::KeySetControlClasses(), lighting::LightControlClasses(),
-          macros::MacroControlClasses(), profiles::DeviceProfileClasses(),
-          audio::panels::AudioPanelClasses()}) {
+          devices::mousepad::MousePadControlClasses(), keys::KeySetControlClasses(),
+          lighting::LightControlClasses(), macros::MacroControlClasses(),
+          profiles::DeviceProfileClasses(), audio::panels::AudioPanelClasses()}) {
         classes.insert(classes.end(), module.begin(), module.end());
     }
     return classes;

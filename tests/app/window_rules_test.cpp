@@ -154,7 +154,7 @@ TEST(StartupTablesTest, MessagesAndControlClassesKeepTheirNames) {
         "CCircleProgressUI",     "CChartViewUI",          "CWndUI",
         "CCloudShareListItemUI", "CUpdateInfoListItemUI", "CComboEditContainerElementUI",
         "CAudioRecordUI",        "CLightControlUI",       "CKeySetControlUI",
-        "CDeviceProfileUI",      "CShootControlUI",       "CNorvalisMousePadDevice",
+        "CDeviceProfileUI",      "CShootControlUI",
     };
     std::set<std::string> names;
     for (const ui::ControlClass& c : app::ProgramControlClasses()) {
@@ -163,8 +163,13 @@ TEST(StartupTablesTest, MessagesAndControlClassesKeepTheirNames) {
     }
     for (const std::string& name : classes)
         EXPECT_EQ(names.count(name), later.count(name) == 0 ? 1u : 0u) << name;
-    for (const std::string& name : names)
-        EXPECT_NE(std::find(classes.begin(), classes.end(), name), classes.end()) << name;
+    // Classes of the program's own besides them: the equaliser's graph.
+    const std::set<std::string> ours = {"CEqCurveUI"};
+    for (const std::string& name : names) {
+        EXPECT_TRUE(std::find(classes.begin(), classes.end(), name) != classes.end() ||
+                    ours.count(name) == 1)
+            << name;
+    }
     // Registered once, by name and by tag, and layouts can name them.
     EXPECT_EQ(app::RegisterControlClasses(), static_cast<int>(app::ProgramControlClasses().size()));
     for (const ui::ControlClass& c : app::ProgramControlClasses()) {

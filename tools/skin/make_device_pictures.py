@@ -175,6 +175,9 @@ def mouse_svg():
 # ---------------------------------------------------------------- mousepad
 
 PW, PH = 640, 270
+# Shown at this scale, like the headset, so that the lighting panel fits below.
+PS = 0.6
+PSW, PSH = int(round(PW * PS)), int(round(PH * PS))
 
 
 def pad_parts():
@@ -200,7 +203,7 @@ def pad_parts():
 
 
 def pad_svg():
-    s = [svg_head(PW, PH)]
+    s = [svg_head(PSW, PSH, PW, PH)]
     s.append("""<defs>
 <linearGradient id="cloth" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="#1A1D24"/><stop offset="1" stop-color="#101216"/></linearGradient>
 <linearGradient id="hub" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#2C313B"/><stop offset="1" stop-color="#15181E"/></linearGradient>
@@ -216,7 +219,11 @@ def pad_svg():
         s.append('<circle cx="546" cy="150" r="%d" fill="none" stroke="#9AA3B2" stroke-opacity="%.2f"/>' % (r, op))
     s.append('<path d="M542 140 l-6 12 h8 l-4 10" fill="none" stroke="#5A6272" stroke-width="1.6" '
              'stroke-linejoin="round"/>')
-    s.append(text(546, 222, "Qi", 9, "#4A5160"))
+    # Where the phone lies: its outline over the coil.
+    s.append('<rect x="514" y="88" width="64" height="124" rx="11" fill="none" stroke="#9AA3B2" '
+             'stroke-opacity="0.22" stroke-width="1.5" stroke-dasharray="5 4"/>')
+    s.append('<rect x="538" y="94" width="16" height="3" rx="1.5" fill="#9AA3B2" fill-opacity="0.18"/>')
+    s.append(text(546, 226, "Qi", 9, "#4A5160"))
     # Hub with the cable and the mark.
     s.append('<path d="M104 4 V14" stroke="#0B0C0F" stroke-width="6" stroke-linecap="round"/>')
     s.append('<rect x="40" y="10" width="128" height="32" rx="10" fill="url(#hub)" stroke="#3A414E"/>')
@@ -338,26 +345,6 @@ def buttons(parts, ox, oy, indent):
     return "\n".join(indent + button(n, r, ox, oy, u, li, k) for n, r, u, li, k in parts)
 
 
-CENTRED_LAYOUT = """<?xml version="1.0" encoding="utf-8"?>
-<!-- The {what} page. The picture's buttons are generated with the picture by
-     tools/skin/make_device_pictures.py: change the script and run it again. -->
-<Window>
-  <{tag} name="{prefix}_device">
-    <VerticalLayout name="{prefix}_page" inset="0,24,0,0" childpadding="12">
-      <HorizontalLayout height="{h}">
-        <Control/>
-        <SelectPanel name="{prefix}_device_key_light" width="{w}" height="{h}" bkimage="device/{folder}/{folder}.svg">
-{buttons}
-        </SelectPanel>
-        <Control/>
-      </HorizontalLayout>
-      <Control/>
-    </VerticalLayout>
-  </{tag}>
-</Window>
-"""
-
-
 HEADSET_LAYOUT = """<?xml version="1.0" encoding="utf-8"?>
 <!-- The headset page. The picture's buttons are generated with the picture by
      tools/skin/make_device_pictures.py: change the script and run it again.
@@ -422,7 +409,52 @@ HEADSET_LAYOUT = """<?xml version="1.0" encoding="utf-8"?>
           </VerticalLayout>
         </TabLayout>
       </VerticalLayout>
-      <VerticalLayout name="profile_menu_layout" float="true" pos="428,72,768,226" visible="false" bkcolor="#FF1C2029" bordercolor="#FF3A4150" bordersize="1" borderround="10" inset="12,10,12,10" childpadding="6">
+{profile_menu}    </DeviceProfile>
+  </{tag}>
+</Window>
+"""
+
+
+PAD_LAYOUT = """<?xml version="1.0" encoding="utf-8"?>
+<!-- The mousepad page. The picture's buttons are generated with the picture by
+     tools/skin/make_device_pictures.py: change the script and run it again.
+     The picture stands at the left, the profile beside it and the lighting
+     panel below; the mousepad has no other page. -->
+<Window>
+  <Theme source="THEME_STYLES"/>
+  <Style name="hs_tab" value="width=&quot;236&quot; height=&quot;34&quot; font=&quot;7&quot; align=&quot;left&quot; textpadding=&quot;14,0,8,0&quot; textcolor=&quot;#FF9AA3B2&quot; hottextcolor=&quot;#FFE9ECF2&quot; selectedtextcolor=&quot;#FFFFFFFF&quot; hotimage=&quot;file='common/tab_hot.svg' corner='4,4,4,4'&quot; selectedimage=&quot;file='common/tab_selected.svg' corner='4,4,4,4'&quot; cursor=&quot;hand&quot;"/>
+  <Style name="hs_heading" value="height=&quot;22&quot; font=&quot;4&quot; textcolor=&quot;#FFE9ECF2&quot;"/>
+  <{tag} name="{prefix}_device">
+    <DeviceProfile name="DeviceProfileItem">
+      <VerticalLayout name="{prefix}_page" inset="24,8,24,0" childpadding="8">
+        <HorizontalLayout height="{h}" childpadding="24">
+          <SelectPanel name="{prefix}_device_key_light" width="{w}" height="{h}" bkimage="device/{folder}/{folder}.svg">
+{buttons}
+          </SelectPanel>
+          <VerticalLayout name="{prefix}_page_tabs" width="240" childpadding="6">
+            <HorizontalLayout height="32" childpadding="4">
+              <Combo name="device_profile_combo" style="combo" width="196"/>
+              <Button name="profile_fun_spread_btn" style="btn" width="36" height="32" text="profile_menu_text" tooltip="profile_menu_tip" resourcetext="true"/>
+            </HorizontalLayout>
+            <Control height="4"/>
+            <Option name="deng_Op_tab" group="{prefix}_page_tab" style="hs_tab" text="page_tab_lighting" resourcetext="true" selected="true"/>
+            <Control/>
+          </VerticalLayout>
+          <Control/>
+        </HorizontalLayout>
+        <Control height="1" bkcolor="#FF1E222A"/>
+        <VerticalLayout name="{prefix}_light_page" inset="0,2,0,10">
+          <Include source="XML_LIGHTCONTROL"/>
+        </VerticalLayout>
+      </VerticalLayout>
+{profile_menu}    </DeviceProfile>
+  </{tag}>
+</Window>
+"""
+
+
+# The profile menu of both pages; it opens under the profile list.
+PROFILE_MENU = """      <VerticalLayout name="profile_menu_layout" float="true" pos="{menu_pos}" visible="false" bkcolor="#FF1C2029" bordercolor="#FF3A4150" bordersize="1" borderround="10" inset="12,10,12,10" childpadding="6">
         <Label style="hs_heading" text="profile_menu_title" resourcetext="true"/>
         <HorizontalLayout height="30" childpadding="6">
           <Edit name="device_profile_name_edit" style="edit" height="30" maxchar="64"/>
@@ -439,10 +471,13 @@ HEADSET_LAYOUT = """<?xml version="1.0" encoding="utf-8"?>
           <Button name="device_reset_btn" style="btn" height="28" text="profile_reset" resourcetext="true"/>
         </HorizontalLayout>
       </VerticalLayout>
-    </DeviceProfile>
-  </{tag}>
-</Window>
 """
+
+
+def menu_pos(picture_width):
+    """The profile menu opens under the profile list, which stands beside the picture."""
+    left = 24 + picture_width + 24
+    return "%d,44,%d,198" % (left, left + 340)
 
 
 def write(root, rel, content):
@@ -463,15 +498,17 @@ def main():
     check(pp, PW, PH, "mousepad")
     write(root, "skin/device/mousepad/mousepad.svg", pad_svg())
     write(root, "skin/XML/DeviceXml/mousepaddevice.xml",
-          CENTRED_LAYOUT.format(what="mousepad", tag="NorvalisMousePadDevice", prefix="mousepad", folder="mousepad",
-                                w=PW, h=PH, buttons=buttons(pp, 0, 0, "          ")))
+          PAD_LAYOUT.format(tag="NorvalisMousePadDevice", prefix="mousepad", folder="mousepad",
+                            w=PSW, h=PSH, profile_menu=PROFILE_MENU.format(menu_pos=menu_pos(PSW)),
+                              buttons=buttons(scaled(pp, PS), 0, 0, "          ")))
 
     hp = headset_parts()
     check(hp, HW, HH, "headset")
     write(root, "skin/device/headset/headset.svg", headset_svg())
     write(root, "skin/XML/DeviceXml/do6533device.xml",
           HEADSET_LAYOUT.format(tag="NorvalisDO6533Device", prefix="do6533", folder="headset",
-                                w=HSW, h=HSH, buttons=buttons(scaled(hp, HS), 0, 0, "          ")))
+                                w=HSW, h=HSH, profile_menu=PROFILE_MENU.format(menu_pos=menu_pos(HSW)),
+                                buttons=buttons(scaled(hp, HS), 0, 0, "          ")))
     print("mouse %d parts, mousepad %d, headset %d" % (len(mp), len(pp), len(hp)))
 
 
