@@ -1,10 +1,12 @@
 #include "app/control_registry.h"
 
 #include "app/devicemanager/device_option_ui.h"
+#include "audio/panels/panel_classes.h"
 #include "controls/picture_controls.h"
 #include "devices/headset/norvalis_do6533_device.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "devices/mouse/norvalis_mouse_device.h"
+#include "devices/mousepad/norvalis_mousepad_device.h"
 #include "devices/norvalis_usb_device.h"
 #include "keys/key_set_control.h"
 #include "lighting/keyboard_preview.h"
@@ -23,9 +25,10 @@ std::vector<ui::ControlClass> ProgramControlClasses() {
          {controls::PictureControlClasses(), devicemanager::SelectorControlClasses(),
           devices::DeviceControlClasses(), devices::keyboard::KeyboardControlClasses(),
           devices::mouse::MouseControlClasses(), devices::headset::HeadsetControlClasses(),
-          keys::KeySetControlClasses(), lighting::LightControlClasses(),
-          macros::MacroControlClasses(), profiles::DeviceProfileClasses(),
-          shooting::ShootControlClasses()}) {
+          devices::mousepad::MousePadControlClasses(), keys::KeySetControlClasses(),
+          lighting::LightControlClasses(), macros::MacroControlClasses(),
+          profiles::DeviceProfileClasses(), shooting::ShootControlClasses(),
+          audio::panels::AudioPanelClasses()}) {
         classes.insert(classes.end(), module.begin(), module.end());
     }
     return classes;

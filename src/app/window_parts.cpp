@@ -2,6 +2,7 @@
 
 #include "app/about_window.h"
 #include "app/commands/device_settings.h"
+#include "app/commands/headset_commands.h"
 #include "app/commands/key_commands.h"
 #include "app/commands/macro_commands.h"
 #include "app/commands/profile_commands.h"
@@ -28,6 +29,7 @@ std::vector<std::unique_ptr<routing::IWindowPart>> CreateWindowParts(
     parts.push_back(std::make_unique<commands::ProfileCommands>(window));
     parts.push_back(std::make_unique<commands::ShootingCommands>(window));
     parts.push_back(std::make_unique<commands::StageColour>(window));
+    parts.push_back(std::make_unique<commands::HeadsetCommands>(window));
     parts.push_back(std::make_unique<lighting::AudioFeed>(window));
     parts.push_back(std::make_unique<lighting::LightingCommands>(window));
     return parts;

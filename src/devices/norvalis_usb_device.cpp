@@ -719,9 +719,8 @@ void CNorvalisUSBDevice::Notify(ui::TNotifyUI& msg) {
 
 namespace {
 
-constexpr std::array<ui::ControlClass, 3> kDeviceClasses = {{
+constexpr std::array<ui::ControlClass, 1> kDeviceClasses = {{
     {kDeviceFactoryName, kDeviceClass, &ui::CreateControlOf<CNorvalisUSBDevice>},
-    {{}, "NorvalisMousePadDevice", &ui::CreateControlOf<CNorvalisUSBDevice>},
 }};
 
 }  // namespace

@@ -241,6 +241,9 @@ public:
     virtual void OnCapturedKey(uint16_t /*virtualKey*/, bool /*extended*/) {}
     // The interface language changed: texts the device composed itself.
     virtual void RefreshTexts() {}
+    // Something the user should be told (a language key), once: the device
+    // manager shows it after the device came.
+    virtual std::optional<std::string> TakeUserNotice() { return std::nullopt; }
     // A settings control of the device's page changed (the window routes the
     // settings pages' notifications here): its name, and the number after a
     // numbered name (-1 otherwise).

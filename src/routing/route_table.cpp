@@ -140,6 +140,10 @@ const NotifyRoute kNotifyRoutes[] = {
     {kMove, "korva_DPI_slider_", M::Numbered, T::MouseDpiDrag},
     {kMove, "korva_DPI_edit_", M::Numbered, T::MouseDpiDrag},
     {kMove, "DPI_slider_", M::Numbered, T::MouseDpiDrag},
+    // While a headset slider is dragged, its graph and read-out follow it.
+    {kMove, "6533_eq_hz_slider_", M::Numbered, T::HeadsetPanels},
+    {kMove, "6533_MicIn_slider", M::Exact, T::HeadsetPanels},
+    {kMove, "6533_MicMoniter_slider", M::Exact, T::HeadsetPanels},
 
     {kItem, "device_profile_combo", M::Exact, T::ProfileCombo},
     {kItem, "light_combo_modeSelect", M::Exact, T::LightingChange},

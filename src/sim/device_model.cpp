@@ -155,12 +155,22 @@ DeviceModel Mouse(std::string_view kind, bool receiver) {
     return m;
 }
 
+// The mousepad keeps the headset's lighting record: breathing, brightness 3,
+// speed byte 1, direction 1, multi-colour, a colour, and bytes of its own
+// after the colour, so a host that drops them is seen to. It takes no colour
+// data: its lights run on their own.
 DeviceModel Mousepad() {
+    namespace mem = mousepad_memory;
     DeviceModel m = BaseModel("mousepad", 0x1004, 0, false, 3);
     m.info[io::kKeyCount] = 0;
-    m.info[io::kLedCount] = 20;
-    m.settings = {0x00, 0x01, 0x04, 0x02};
-    m.status = {0x00, 0x00, 0x00, 0x00, 0x00, 0x02};  // a phone of the second kind on the pad
+    m.info[io::kLedCount] = 15;
+    m.settings = {0x00, 0x02, 0x03, 0x01, 0x01, 0x01, 0x40, 0x50, 0x60};
+    m.settings.resize(mem::kSlotStride - 1, 0);
+    for (std::size_t at = mem::kOwnFrom; at < mem::kRecordBytes; ++at)
+        m.settings[at] = static_cast<uint8_t>(0x70 + at);
+    // A phone of the second kind lies on the pad. Byte 3 says "wireless" on
+    // purpose: the mousepad has no radio and the host must not take it.
+    m.status = {0x00, 0x00, 0x00, 0x01, 0x00, 0x02};
     return m;
 }
 

@@ -131,4 +131,12 @@ inline constexpr std::size_t kBlue = 8;
 inline constexpr std::size_t kOwnFrom = 9;  // bytes 9..20 are the device's own
 }  // namespace headset_memory
 
+// The mousepad keeps the same record in the same place.
+namespace mousepad_memory = headset_memory;
+
+// The mousepad's status: byte 5 tells what lies on its charging pad.
+namespace mousepad_status {
+inline constexpr std::size_t kPhone = 5;  // 0 nothing, 1 iPhone, 2 Samsung, 3 other
+}
+
 }  // namespace sim

@@ -480,6 +480,24 @@ TEST_F(DeviceManagerTest, ASilentReceiverNeverHoldsUpTheWindow) {
     EXPECT_TRUE(NoticeShown());
 }
 
+TEST_F(DeviceManagerTest, TheMousepadsPowerItemFollowsThePhoneOnItsPad) {
+    Start();
+    auto pad = Serve(sim::MousepadModel(), "mp.sock");
+    Pass();
+    ASSERT_TRUE(Shown(kMousepadRow));
+    ui.Advance(devicemanager::kSyncDelayMs);
+    ui.Advance(devicemanager::kPowerFirstMs);
+    ui::CControlUI* phone = Dm().PowerItemOf(kMousepadRow)->Child("device_phone_type");
+    ASSERT_NE(phone, nullptr);
+    EXPECT_TRUE(phone->IsOwnVisible());
+    EXPECT_EQ(phone->GetToolTip(), "Phone_type_samsung");
+    // The phone is taken away: the item says so at the next look.
+    pad->Core().WriteRegion(sim::Region::Status, sim::mousepad_status::kPhone,
+                            std::array<uint8_t, 1>{0});
+    ui.Advance(devicemanager::kPowerPeriodMs);
+    EXPECT_EQ(phone->GetToolTip(), "Phone_type_no_device");
+}
+
 TEST_F(DeviceManagerTest, UnpluggingTheSelectedDeviceSelectsAnotherOrShowsTheNotice) {
     Start();
     auto keyboard = Serve(sim::KeyboardModel(), "kb.sock");
@@ -947,6 +965,7 @@ TEST_F(DeviceManagerTest, PowerItemShowsTheStatusBytes) {
             EXPECT_EQ(power->Child("device_phone_type")->GetToolTip(), c.phone);
             EXPECT_EQ(power->Child("device_phone_type")->GetBkImage().file,
                       std::string("power/") + c.phone + ".png");
+            EXPECT_TRUE(power->Child("device_phone_type")->IsOwnVisible());
         }
         // The battery part shows only for the wireless devices.
         EXPECT_EQ(power->Child("device_power_Layout")->IsOwnVisible(), c.row != kMousepadRow);

@@ -289,6 +289,9 @@ TEST_F(MainWndTest, EveryRoutingRowReachesItsTarget) {
         {"movevaluechanged",
          T::MouseDpiDrag,
          {{"korva_DPI_slider_1", 1}, {"korva_DPI_edit_0", 0}, {"DPI_slider_4", 4}}},
+        {"movevaluechanged",
+         T::HeadsetPanels,
+         {{"6533_eq_hz_slider_3", 3}, {"6533_MicIn_slider"}, {"6533_MicMoniter_slider"}}},
         {"itemselect", T::ProfileCombo, {{"device_profile_combo"}}},
         {"itemselect",
          T::LightingChange,
@@ -492,9 +495,8 @@ TEST_F(MainWndTest, EveryTargetTheProgramServesIsBound) {
     // Those of Parts not in the program yet trace once and do nothing.
     using T = RouteTarget;
     const std::set<RouteTarget> later = {
-        T::SkinButton,       T::SetButton,      T::HeadsetPanels,    T::MouseSelectionEnd,
-        T::EqualiserPresets, T::ResetRepeat,    T::EqualiserCommand, T::AudioBackgroundOff,
-        T::MusicSetting,     T::SettingsWindow,
+        T::SkinButton,         T::SetButton,    T::MouseSelectionEnd, T::ResetRepeat,
+        T::AudioBackgroundOff, T::MusicSetting, T::SettingsWindow,
     };
     for (size_t t = 0; t < routing::kRouteTargetCount; ++t) {
         const auto target = static_cast<RouteTarget>(t);

@@ -151,11 +151,10 @@ TEST(StartupTablesTest, MessagesAndControlClassesKeepTheirNames) {
     };
     // The program has some of them now; the others come with their Parts.
     const std::set<std::string> later = {
-        "CCircleProgressUI",       "CChartViewUI",          "CWndUI",
-        "CCloudShareListItemUI",   "CUpdateInfoListItemUI", "CComboEditContainerElementUI",
-        "CAudioRecordUI",          "CLightControlUI",       "CKeySetControlUI",
-        "CDeviceProfileUI",        "CMagicControlUI",       "CVoice6533ControlUI",
-        "CNorvalisMousePadDevice",
+        "CCircleProgressUI",     "CChartViewUI",          "CWndUI",
+        "CCloudShareListItemUI", "CUpdateInfoListItemUI", "CComboEditContainerElementUI",
+        "CAudioRecordUI",        "CLightControlUI",       "CKeySetControlUI",
+        "CDeviceProfileUI",
     };
     std::set<std::string> names;
     for (const ui::ControlClass& c : app::ProgramControlClasses()) {
@@ -164,8 +163,13 @@ TEST(StartupTablesTest, MessagesAndControlClassesKeepTheirNames) {
     }
     for (const std::string& name : classes)
         EXPECT_EQ(names.count(name), later.count(name) == 0 ? 1u : 0u) << name;
-    for (const std::string& name : names)
-        EXPECT_NE(std::find(classes.begin(), classes.end(), name), classes.end()) << name;
+    // Classes of the program's own besides them: the equaliser's graph.
+    const std::set<std::string> ours = {"CEqCurveUI"};
+    for (const std::string& name : names) {
+        EXPECT_TRUE(std::find(classes.begin(), classes.end(), name) != classes.end() ||
+                    ours.count(name) == 1)
+            << name;
+    }
     // Registered once, by name and by tag, and layouts can name them.
     EXPECT_EQ(app::RegisterControlClasses(), static_cast<int>(app::ProgramControlClasses().size()));
     for (const ui::ControlClass& c : app::ProgramControlClasses()) {

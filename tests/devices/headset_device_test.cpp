@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "audio/panels/panel_classes.h"
 #include "controls/device_picture.h"
 #include "controls/picture_controls.h"
 #include "devices/headset/norvalis_do6533_device.h"
@@ -40,6 +41,8 @@ public:
         if (auto c = ui::CreateByTag(lighting::LightControlClasses(), tag))
             return c;
         if (auto c = ui::CreateByTag(profiles::DeviceProfileClasses(), tag))
+            return c;
+        if (auto c = ui::CreateByTag(audio::panels::AudioPanelClasses(), tag))
             return c;
         return ui::CreateByTag(controls::PictureControlClasses(), tag);
     }
@@ -160,7 +163,8 @@ TEST_F(HeadsetDeviceTest, ThePageHasItsThirteenLightsAndItsPanels) {
         EXPECT_NE(device->GetLightButton(i), nullptr) << i;
     for (const char* name :
          {"DeviceProfileItem", "LightControlItem", "deng_Op_tab", "6533_voice_Op_tab",
-          "magic_Op_tab", "Virtual7.1_Op_tab", "headset_voice_page", "headset_magic_page"})
+          "magic_Op_tab", "Virtual7.1_Op_tab", "headset_voice_page", "headset_magic_page",
+          "Voice6533ControlItem", "MagicControlItem", "6533_eq_hz_slider_9", "magic_option_4"})
         EXPECT_NE(window->FindControl(name), nullptr) << name;
     EXPECT_EQ(device->GetLightingPanel(),
               dynamic_cast<ILightingPanel*>(window->FindControl("LightControlItem")));

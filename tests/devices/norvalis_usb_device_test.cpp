@@ -333,12 +333,8 @@ TEST(DeviceBaseTest, RegisteredByFactoryNameAndTag) {
     }
     EXPECT_NE(ui::CreateByTag(devices::DeviceControlClasses(), "norvalisusbdevice"), nullptr);
     EXPECT_EQ(ui::CreateByTag(devices::DeviceControlClasses(), "Button"), nullptr);
-    // Until their own classes arrive, the device base serves every kind's page.
-    for (const char* tag : {"NorvalisMousePadDevice"}) {
-        auto c = ui::CreateByTag(devices::DeviceControlClasses(), tag);
-        ASSERT_NE(c, nullptr) << tag;
-        EXPECT_EQ(c->GetClass(), "NorvalisUSBDevice");
-    }
+    // Every kind's page has its own class now.
+    EXPECT_EQ(ui::CreateByTag(devices::DeviceControlClasses(), "NorvalisMousePadDevice"), nullptr);
 }
 
 TEST(DeviceBaseTest, LedListIgnoresIndicesOutsideIt) {

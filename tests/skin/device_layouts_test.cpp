@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/panels/panel_classes.h"
 #include "controls/device_picture.h"
 #include "controls/picture_controls.h"
 #include "devices/norvalis_usb_device.h"
@@ -60,6 +61,8 @@ public:
         if (auto panel = ui::CreateByTag(profiles::DeviceProfileClasses(), tag))
             return panel;
         if (auto panel = ui::CreateByTag(shooting::ShootControlClasses(), tag))
+            return panel;
+        if (auto panel = ui::CreateByTag(audio::panels::AudioPanelClasses(), tag))
             return panel;
         return ui::CreateByTag(controls::PictureControlClasses(), tag);
     }

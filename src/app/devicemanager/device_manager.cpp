@@ -325,6 +325,25 @@ void DeviceManager::OnAttach(size_t index) {
                                     devices::CNorvalisUSBDevice::SlotOfType(entry.type));
     }
     m_host.OnDeviceArrived();
+    ShowDeviceNotice(*kind);
+}
+
+void DeviceManager::ShowDeviceNotice(DeviceKind kind) {
+    devices::CNorvalisUSBDevice* device = DeviceOf(kind);
+    if (device == nullptr)
+        return;
+    std::optional<std::string> notice = device->TakeUserNotice();
+    if (!notice)
+        return;
+    platform::TraceF("DEVICES %s: telling the user %s", KindName(kind), notice->c_str());
+    // Told from the loop, not from inside the change: discovery waits for it.
+    auto show = [this, alive = std::weak_ptr<bool>(m_alive), key = std::move(*notice)] {
+        if (alive.lock())
+            m_host.ShowMessage(key, true, routing::MessageKind::Notice);
+    };
+    if (platform::MessageLoop* loop = m_host.Loop(); loop != nullptr && loop->PostTask(show))
+        return;
+    show();
 }
 
 void DeviceManager::AttachCommand(size_t index, const DeviceEntry& entry, DeviceKind kind) {

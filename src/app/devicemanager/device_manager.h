@@ -109,6 +109,8 @@ private:
     void OnAttach(size_t index);
     void OnDetach(size_t index);
     void AttachCommand(size_t index, const DeviceEntry& entry, catalog::DeviceKind kind);
+    // Tells the user what the kind's device has to say, once.
+    void ShowDeviceNotice(catalog::DeviceKind kind);
     // Moves the kind's device to the link of `target`, a command entry of it.
     void SwitchConnection(catalog::DeviceKind kind, const DeviceEntry& target);
     void StopLinkChecks(catalog::DeviceKind kind);

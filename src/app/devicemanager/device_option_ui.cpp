@@ -219,7 +219,7 @@ void CDeviceOptionUI::FinishSync(bool onReceiver) {
     transport::CDeviceProtocol& protocol = m_device->CommandProtocol();
     m_device->SyncFromDevice();
     SetTimer(kTimerPresentFrame, kFirstFrameDelayMs);
-    if (m_device->IsWirelessCapable() && protocol.IsOpen())
+    if (WatchesPowerStatus() && protocol.IsOpen())
         SetTimer(kTimerPowerStatus, kPowerFirstMs);
     if (onReceiver)
         SetTimer(kTimerLink, kLinkFirstMs);
@@ -309,8 +309,13 @@ void CDeviceOptionUI::OnPowerStatus() {
     if (m_device == nullptr)
         return;
     m_device->RefreshPowerStatus();
-    if (m_device->IsWirelessCapable())
+    if (WatchesPowerStatus())
         SetTimer(kTimerPowerStatus, kPowerPeriodMs);
+}
+
+bool CDeviceOptionUI::WatchesPowerStatus() const {
+    // A battery, or a charging pad whose phone comes and goes.
+    return m_device->IsWirelessCapable() || catalog::Kind(m_device->GetKind()).chargesPhone;
 }
 
 void CDeviceOptionUI::OnLink() {

@@ -130,6 +130,9 @@ private:
     void FinishSync(bool onReceiver);
     void OnRefresh();
     void OnPowerStatus();
+    // Whether the device's status is read now and then: it has a battery or
+    // charges a phone.
+    bool WatchesPowerStatus() const;
     void OnLink();
     void OnLinkProbe();
     bool OnOpenReceiver() const;

@@ -86,6 +86,8 @@ void CMpDevicePowerUI::SetStatus(std::span<const uint8_t, kPowerStatusBytes> sta
             const std::string name(PhoneName(status[power_status::kPhone]));
             phone->SetToolTip(name);
             phone->SetBkImage("file='power/" + name + ".png'");
+            // Hidden in the layout until the pad has said what lies on it.
+            Show(phone, true);
         }
     }
     Show(Child("device_power_Layout"), m_wirelessCapable);

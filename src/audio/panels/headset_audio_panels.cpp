@@ -89,11 +89,9 @@ void HeadsetAudioPanels::TakeAudioState(const AudioState& state) {
 
 void HeadsetAudioPanels::ShowValues() {
     const profiles::HeadsetSystemRecord& r = m_values.system;
-    const bool reachable = m_audio.EffectsReachable();
     if (m_magic != nullptr) {
         m_magic->SetMagicEnable(r.magicEnable != 0);
         m_magic->SelectMagicType(r.magicType);
-        m_magic->ShowEffectsNotice(!reachable);
     }
     if (m_voice == nullptr)
         return;
@@ -108,7 +106,6 @@ void HeadsetAudioPanels::ShowValues() {
     m_voice->SelectCustomEq(r.customEqSelectIndex);
     m_voice->SetCustomLayoutEnabled(r.eqType == kCustomEqOption);
     ShowBands(m_values.bands);
-    m_voice->ShowEffectsNotice(!reachable);
 }
 
 bool HeadsetAudioPanels::Notify(const ui::TNotifyUI& msg) {

@@ -60,8 +60,7 @@ public:
     void LoadFromProfile();
     // Takes what the headset reported over the values (not saved).
     void TakeAudioState(const AudioState& state);
-    // Shows the values on both panels, and the notice when the headset's own
-    // effects cannot be reached.
+    // Shows the values on both panels.
     void ShowValues();
 
     const HeadsetAudioValues& Values() const { return m_values; }

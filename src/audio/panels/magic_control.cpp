@@ -63,9 +63,4 @@ void CMagicControlUI::SelectMagicType(int n) {
     }
 }
 
-void CMagicControlUI::ShowEffectsNotice(bool show) {
-    if (ui::CControlUI* notice = Find(name::kMagicNotice))
-        notice->SetVisible(show);
-}
-
 }  // namespace audio::panels

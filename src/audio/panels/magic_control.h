@@ -33,9 +33,6 @@ public:
     void SelectMagicType(int n);
     int GetSelectedMagicType() const { return m_selectedType; }
 
-    // The notice that the headset's own effects are out of reach.
-    void ShowEffectsNotice(bool show);
-
 private:
     ui::CControlUI* Find(std::string_view name);
     ui::COptionUI* Option(std::string_view name);

@@ -188,9 +188,4 @@ void CVoice6533ControlUI::RefreshCurve() {
         curve->Invalidate();
 }
 
-void CVoice6533ControlUI::ShowEffectsNotice(bool show) {
-    if (ui::CControlUI* notice = Find(name::kVoiceNotice))
-        notice->SetVisible(show);
-}
-
 }  // namespace audio::panels

@@ -40,12 +40,10 @@ inline constexpr std::string_view kMonitorSlider = "6533_MicMoniter_slider";
 inline constexpr std::string_view kMagicEnableOption = "magic_enable_option";
 inline constexpr std::string_view kMagicOptionLayout = "magic_option_layout";
 inline constexpr std::string_view kMagicOptionPrefix = "magic_option_";  // + 1 .. 4
-// Our own additions: the graph, the level read-outs and the notices.
+// Our own additions: the graph and the level read-outs.
 inline constexpr std::string_view kEqCurve = "6533_eq_curve";
 inline constexpr std::string_view kMicInValue = "6533_MicIn_value";
 inline constexpr std::string_view kMonitorValue = "6533_MicMoniter_value";
-inline constexpr std::string_view kVoiceNotice = "6533_effects_notice";
-inline constexpr std::string_view kMagicNotice = "magic_effects_notice";
 }  // namespace name
 
 // Height of one name in the custom equaliser list.
@@ -92,8 +90,6 @@ public:
 
     // The graph follows the band sliders; a drag moves only the slider.
     void RefreshCurve();
-    // The notice that the headset's own effects are out of reach.
-    void ShowEffectsNotice(bool show);
 
 private:
     ui::CControlUI* Find(std::string_view name);

@@ -17,10 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/alsa_conf_lib.h"
 #include "audio/headset_audio.h"
+#include "audio/panels/headset_audio_panels.h"
 #include "devices/headset/headset_payloads.h"
-#include "devices/light_engine.h"
-#include "devices/norvalis_usb_device.h"
+#include "devices/headset/light_record_device.h"
 #include "profiles/do6533_profiledata.h"
 
 namespace devices::headset {
@@ -30,8 +31,11 @@ inline constexpr std::string_view kHeadsetClass = "NorvalisDO6533Device";
 inline constexpr std::string_view kPictureName = "do6533_device_key_light";
 // The page's device kind, as its panels know it.
 inline constexpr int kHeadsetPanelKind = 7;
+// The audio panels on the page.
+inline constexpr std::string_view kEqualiserPanelName = "Voice6533ControlItem";
+inline constexpr std::string_view kVoiceChangerPanelName = "MagicControlItem";
 
-class CNorvalisDO6533Device : public CNorvalisUSBDevice {
+class CNorvalisDO6533Device : public CLightRecordDevice {
 public:
     CNorvalisDO6533Device();
     ~CNorvalisDO6533Device() override;
@@ -40,62 +44,39 @@ public:
 
     // ---- The base's vocabulary ----
     void InitDevicePage() override;
-    int LoadDeviceFiles() override;
     void SyncFromDevice() override;
-    void RefreshFromDevice() override;
-    void RefreshPowerStatus() override;
     int LoadCurrentProfile() override;
     void UpdatePage() override;
-    void LoadDefaultProfile() override;
-    // 1 when the headset confirmed the record; 0 when it was not attached or
-    // did not take it.
-    int WriteProfileSettings(const SettingsWrite& write) override;
-    void BuildProfileLists() override;
-    void MarkPressedLights() override;
-    void SaveProfileFiles() override;
-    std::string GetProfileName() override;
-    void SaveProfileData() override;
-    void SetOptionValue(int value) override;
-    void SetLightParams(const profiles::LightModeRecord& record) override;
-
-    // ---- The lighting state ----
-    // Reads the headset's record. 1 when read; on a failure (or detached)
-    // the record stays as it was and 0 comes back.
-    int ReadLightState();
-    const LightStateRecord& LightState() const { return m_state; }
-    const LightStateRecord& PreviousLightState() const { return m_previousState; }
-    const std::vector<int32_t>& LightModeValues() const { return m_modeValues; }
-    const std::vector<std::string>& LightModeNames() const { return m_modeNames; }
-
-    // ---- Threads ----
-    void StartPreviewThread();
-    void StopPreviewThread();
 
     // ---- Audio ----
     // Starts the chip's configuration library once (the backend the
     // environment names); later calls do nothing.
     void InitAudio();
+    // Puts another configuration library behind the page's audio panels and
+    // starts it (the simulated chip, or one a test scripts). The panels keep
+    // showing the profile's values until the page is read again.
+    void UseAudioLibrary(std::unique_ptr<audio::IAudioConfLib> library);
     audio::CHeadsetAudio* Audio() { return m_audio.get(); }
     // Takes what the chip says of microphone, monitoring and voice changer
     // into the headset values (not saved).
     void ReadAudioState();
-    const profiles::HeadsetSystemRecord& HeadsetSystem() const { return m_system; }
-    // Stores the values, also into the profile (the caller saves).
-    void SetHeadsetSystem(const profiles::HeadsetSystemRecord& system);
-    const std::vector<int>& EqualiserBands() const { return m_bands; }
-    const std::vector<std::string>& CustomEqNames() const { return m_customNames; }
-    std::optional<int> MicrophoneMuted() const { return m_micMuted; }
-    std::optional<int> MonitoringMuted() const { return m_monitorMuted; }
-    // The last notice of the audio library, for the window to show.
+    // The headset values the audio panels show and change.
+    const audio::panels::HeadsetAudioValues& AudioValues() const;
+    // A notification of the page's audio panels (routed by the window); false
+    // when it is none of theirs.
+    bool OnAudioPanelNotify(const ui::TNotifyUI& msg);
+    // The two equaliser buttons: audio::panels::kSaveNothing, kSaveDuplicate
+    // (the window tells the user) or kSaveDone.
+    int SaveCustomEq();
+    void DeleteCustomEq();
+    // The last notice of the audio library.
     std::optional<audio::AudioNotice> LastAudioNotice() const { return m_lastNotice; }
+    std::optional<std::string> TakeUserNotice() override;
 
     profiles::CDo6533Profiledata& Profile() { return m_profile; }
-    LightEngine& Engine() { return m_engine; }
 
 protected:
-    void OnEventUsage(uint16_t usage, EventSlot slot) override;
-    int PassesPerStep(int /*speedLevel*/) const override { return 1; }
-    void StepCurrentEffect() override;
+    profiles::CBasicProfiledata& LightProfile() override { return m_profile; }
     bool StreamsLightFrames() const override {
         return IsHostLighting() && CommandProtocol().IsOpen();
     }
@@ -106,34 +87,24 @@ public:
 
 private:
     void InitDeviceLayout();
-    ui::CControlUI* Find(std::string_view name) const;
-    // Hands the light thread the record's mode and speed.
-    void PublishEngineState();
+    audio::AlsaConfLibOptions AudioOptions();
+    void ShowEffectsNotice();
+    // Makes the audio wrapper over `library` (none: keeps the one there is)
+    // and the handlers over it.
+    void MakeAudio(std::unique_ptr<audio::IAudioConfLib> library);
 
     profiles::CDo6533Profiledata m_profile;
-    LightStateRecord m_state;
-    LightStateRecord m_previousState;
-    profiles::HeadsetSystemRecord m_system;
-    std::vector<int> m_bands;
-    std::vector<std::string> m_customNames;
-    std::optional<int> m_micMuted;
-    std::optional<int> m_monitorMuted;
     std::unique_ptr<audio::CHeadsetAudio> m_audio;
+    // The handlers of the audio panels, over the wrapper and the profile;
+    // they hold the headset values. Declared after both: they go first.
+    std::unique_ptr<audio::panels::HeadsetAudioPanels> m_audioPanels;
+    audio::panels::CVoice6533ControlUI* m_voicePanel = nullptr;
+    audio::panels::CMagicControlUI* m_magicPanel = nullptr;
     std::optional<audio::AudioNotice> m_lastNotice;
+    // Told to the user once, by the window.
+    std::optional<audio::AudioNotice> m_pendingNotice;
 
-    std::vector<std::string> m_macroNames;
-    std::vector<std::string> m_modeNames;
-    std::vector<uint8_t> m_modeVisible;
-    std::vector<int32_t> m_modeValues;
-    std::vector<std::string> m_areaNames;
-    std::vector<std::string> m_userLightNames;
-
-    // The light thread's: the engine, what it runs, and its own buffers.
-    LightEngine m_engine;
-    std::atomic<uint8_t> m_engineMode{0};
-    std::atomic<uint8_t> m_engineSpeed{0};
-    uint32_t m_lastPassMs = 0;
-    bool m_passed = false;
+    // The light thread's buffers for the LED reports.
     std::array<LedColour, kLedLights> m_streamLeds{};
     LedReports m_streamReports{};
 };

@@ -207,9 +207,6 @@ TEST_F(HeadsetPanelsTest, ThePanelsShowTheProfile) {
     EXPECT_FALSE(Control<ui::CControlUI>("magic_option_2")->IsEnabled());
     EXPECT_EQ(magic->GetSelectedMagicType(), 1);
     EXPECT_TRUE(Selected("magic_option_1"));
-    // The simulated chip reaches its effects: no notice.
-    EXPECT_FALSE(Control<ui::CControlUI>(name::kVoiceNotice)->IsVisible());
-    EXPECT_FALSE(Control<ui::CControlUI>(name::kMagicNotice)->IsVisible());
     // Nothing was sent or written by showing.
     EXPECT_TRUE(sim->Sets().empty());
 }
@@ -535,13 +532,9 @@ TEST_F(HeadsetPanelsTest, TheVoiceChangerSwitchesTheEchoOffAndEnablesTheTypes) {
 
 // ---- without the headset's own effects -------------------------------------------
 
-TEST_F(HeadsetPanelsTest, WithoutTheLibraryTheValuesAreKeptAndTheNoticeShows) {
+TEST_F(HeadsetPanelsTest, WithoutTheLibraryTheValuesAreKept) {
     TearDown();
     Build(MakeAudioConfLib(AudioBackend::Absent));
-    EXPECT_TRUE(Control<ui::CControlUI>(name::kVoiceNotice)->IsVisible());
-    EXPECT_TRUE(Control<ui::CControlUI>(name::kMagicNotice)->IsVisible());
-    EXPECT_EQ(Control<ui::CControlUI>(name::kVoiceNotice)->GetChildAt(1)->GetRawText(),
-              kEffectsNotAppliedTextId);
     testsupport::UiDriver ui(*window);
     ASSERT_TRUE(ui.Click("6533_MicIn_option"));
     EXPECT_FALSE(Selected("6533_MicIn_option"));

@@ -1,0 +1,42 @@
+#include "app/commands/headset_commands.h"
+
+#include "audio/panels/headset_audio_panels.h"
+#include "audio/panels/voice6533_control.h"
+#include "devices/headset/norvalis_do6533_device.h"
+
+namespace commands {
+
+namespace panels = audio::panels;
+
+void HeadsetCommands::Bind(routing::Router& router) {
+    for (routing::RouteTarget target :
+         {routing::RouteTarget::HeadsetPanels, routing::RouteTarget::EqualiserPresets}) {
+        router.Bind(target, [this](const routing::Routed& r) { OnPanel(r); });
+    }
+    router.Bind(routing::RouteTarget::EqualiserCommand,
+                [this](const routing::Routed& r) { OnButton(r); });
+}
+
+devices::headset::CNorvalisDO6533Device* HeadsetCommands::Headset() const {
+    return dynamic_cast<devices::headset::CNorvalisDO6533Device*>(m_window.CurrentDevice());
+}
+
+void HeadsetCommands::OnPanel(const routing::Routed& routed) {
+    devices::headset::CNorvalisDO6533Device* headset = Headset();
+    if (headset != nullptr && routed.notify != nullptr)
+        headset->OnAudioPanelNotify(*routed.notify);
+}
+
+void HeadsetCommands::OnButton(const routing::Routed& routed) {
+    devices::headset::CNorvalisDO6533Device* headset = Headset();
+    if (headset == nullptr)
+        return;
+    if (routed.sender == panels::name::kSaveButton) {
+        if (headset->SaveCustomEq() == panels::kSaveDuplicate)
+            m_window.ShowMessage(kTextNameTaken, true, routing::MessageKind::Notice);
+    } else if (routed.sender == panels::name::kDeleteButton) {
+        headset->DeleteCustomEq();
+    }
+}
+
+}  // namespace commands

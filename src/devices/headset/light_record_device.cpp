@@ -1,0 +1,280 @@
+#include "devices/headset/light_record_device.h"
+
+#include <algorithm>
+
+#include "devices/headset/headset_operations.h"
+#include "platform/clock.h"
+#include "platform/trace.h"
+#include "profiles/json_access.h"
+#include "profiles/json_file.h"
+#include "profiles/light_files.h"
+#include "profiles/profile_paths.h"
+#include "ui/paint_manager.h"
+
+namespace devices::headset {
+
+namespace {
+
+namespace json = profiles::json;
+
+constexpr std::string_view kLightPanelName = "LightControlItem";
+// The device asks to be read again with this event usage.
+constexpr uint16_t kUsageRefresh = 0x401;
+// The engine steps once per millisecond; a tick of the light thread runs the
+// passes of the milliseconds since the last one, at most this many (after a
+// pause the animation goes on instead of catching up).
+constexpr uint32_t kMaxPassesPerTick = 32;
+
+std::vector<std::string> MacroNamesIn(const std::filesystem::path& folder) {
+    const Json::Value doc = profiles::CJsonFile().Read(folder / "korva_macro.config");
+    const Json::Value& info = json::Get(doc, "MacroInfo");
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < json::Size(info); ++i)
+        names.push_back(json::Text(json::Get(json::At(info, i), "MacroName")));
+    return names;
+}
+
+}  // namespace
+
+CLightRecordDevice::CLightRecordDevice(catalog::DeviceKind kind, const LightWaveConstants& wave)
+    : m_row(catalog::Kind(kind)),
+      m_engine(Preview(), wave, static_cast<size_t>(catalog::Kind(kind).lightCount)) {}
+
+CLightRecordDevice::~CLightRecordDevice() {
+    StopPollThread();
+    StopLightThread();
+    CloseEventCollection(EventSlot::Cable);
+    CloseEventCollection(EventSlot::Receiver);
+}
+
+ui::CControlUI* CLightRecordDevice::Find(std::string_view name) const {
+    return ui::FindInTree(const_cast<CLightRecordDevice*>(this),
+                          [name](ui::CControlUI* c) { return c->GetName() == name; });
+}
+
+// ---- Page ----
+
+bool CLightRecordDevice::InitLightingPage(std::string_view pictureName,
+                                          profiles::ProfilePageKind profileKind, int panelKind) {
+    if (GetLayoutFileName().empty()) {
+        SetKeyCount(0);
+        SetLightCount(0);
+        return false;
+    }
+    if (Find(pictureName) == nullptr)
+        return false;
+    ScanPicture();
+    const std::filesystem::path folder = UserFolder();
+    if (!folder.empty())
+        profiles::EnsureLightConfig(folder, DefaultDataFolder());
+    if (auto* panel =
+            dynamic_cast<profiles::CDeviceProfileUI*>(Find(profiles::kDeviceProfileItemName));
+        panel != nullptr && !folder.empty()) {
+        SetProfilePanel(panel);
+        panel->SetDeviceKind(profileKind);
+        panel->SetFolders(folder, DefaultProfilePath());
+        panel->LoadProfileList();
+        panel->SelectTab(static_cast<int>(FunctionPage::Lighting));
+        SetCurrentProfileName(panel->GetSelectedProfileId());
+    }
+    BuildProfileLists();
+    if (auto* lighting = dynamic_cast<ILightingPanel*>(Find(kLightPanelName))) {
+        SetLightingPanel(lighting);
+        lighting->SetDeviceType(panelKind);
+        lighting->SetModeList(m_modeNames, m_modeVisible, kMaxLevel, kMaxLevel);
+    }
+    return true;
+}
+
+void CLightRecordDevice::UpdatePage() {
+    BuildProfileLists();
+    if (ILightingPanel* lighting = GetLightingPanel())
+        lighting->ShowLightSettings(GetLightParams());
+}
+
+// ---- Profile ----
+
+void CLightRecordDevice::SetOptionValue(int value) {
+    CNorvalisUSBDevice::SetOptionValue(value);
+    LightProfile().SetDeviceIndex(0);
+}
+
+void CLightRecordDevice::SaveProfileFiles() {
+    if (const std::optional<std::filesystem::path> path =
+            profiles::ProfileFilePath(GetDeviceFolderName(), GetCurrentProfileName()))
+        LightProfile().SetProfilePath(*path);
+    LightProfile().SetLightConfigPath(profiles::LightConfigPath(GetDeviceFolderName()));
+}
+
+std::string CLightRecordDevice::GetProfileName() {
+    return LightProfile().GetProfilePath().string();
+}
+
+void CLightRecordDevice::SaveProfileData() {
+    if (platform::Status saved = LightProfile().Save(); !saved)
+        platform::TraceF("%s: the profile was not saved: %s", m_row.folderName,
+                         saved.error().message.c_str());
+}
+
+int CLightRecordDevice::LoadCurrentProfile() {
+    SaveProfileFiles();
+    LightProfile().LoadProfile(LightProfile().GetProfilePath());
+    LoadDeviceFiles();
+    return 1;
+}
+
+void CLightRecordDevice::LoadDefaultProfile() {
+    LightProfile().LoadProfile(LightProfile().GetDefaultProfilePath());
+    LoadDeviceFiles();
+    SaveProfileData();
+    UpdatePage();
+}
+
+int CLightRecordDevice::LoadDeviceFiles() {
+    profiles::CBasicProfiledata& profile = LightProfile();
+    profiles::LightModeRecord light = profile.GetLightInfo();
+    // Levels from a file index tables: anything past the last level is the last.
+    light.brightness = std::min(light.brightness, kMaxLevel);
+    light.speed = std::min(light.speed, kMaxLevel);
+    CNorvalisUSBDevice::SetLightParams(light);
+    ApplyLighting(m_state, light);
+    PublishEngineState();
+    // The engine keeps no more per-light settings than the device has lights.
+    m_engine.SetLightList(profile.GetLightList());
+    profile.LoadLightConfig(profile.GetLightConfigPath());
+    m_engine.SetEffects(profile.GetLightEffectList());
+    return 1;
+}
+
+void CLightRecordDevice::SetLightParams(const profiles::LightModeRecord& record) {
+    CNorvalisUSBDevice::SetLightParams(record);
+    LightProfile().SetLightInfo(GetLightParams());
+}
+
+void CLightRecordDevice::BuildProfileLists() {
+    const std::filesystem::path folder = UserFolder();
+    m_macroNames = folder.empty() ? std::vector<std::string>{} : MacroNamesIn(folder);
+    const Json::Value defaults = profiles::CJsonFile().Read(profiles::DefaultLightListPath());
+    const int index = m_row.fileIndex;
+    if (const auto modes = profiles::DefaultLightModes(defaults, index)) {
+        m_modeNames.clear();
+        m_modeVisible.clear();
+        m_modeValues.clear();
+        for (const profiles::DefaultLightMode& mode : *modes) {
+            m_modeNames.push_back(mode.name);
+            m_modeVisible.push_back(mode.visible ? 1 : 0);
+            m_modeValues.push_back(mode.value);
+        }
+    }
+    if (auto areas = profiles::LightAreaNames(defaults, index))
+        m_areaNames = std::move(*areas);
+    const Json::Value definition =
+        profiles::CJsonFile().Read(profiles::LightConfigPath(GetDeviceFolderName()));
+    if (auto names = profiles::LightDefinitionNames(definition, index))
+        m_userLightNames = std::move(*names);
+}
+
+// ---- The device ----
+
+void CLightRecordDevice::PublishEngineState() {
+    m_engineMode.store(m_state.Mode());
+    m_engineSpeed.store(std::min(m_state.Speed(), kMaxLevel));
+}
+
+int CLightRecordDevice::ReadLightState() {
+    m_previousState = m_state;
+    uint8_t slot = m_state.Slot();
+    SettingsBlock block{};
+    // A read that fails says nothing about the device: the record keeps
+    // what it held instead of taking zeros, which the next write would send.
+    if (!CommandProtocol().IsOpen())
+        return 0;
+    if (const int rc = ReadLightBlock(CommandProtocol(), slot, block);
+        rc != transport::rc::kSuccess) {
+        platform::TraceF("%s: the lighting state was not read (%d); it stays", m_row.folderName,
+                         rc);
+        return 0;
+    }
+    m_state = DecodeLightState(slot, block, m_modeValues);
+    PublishEngineState();
+    return 1;
+}
+
+void CLightRecordDevice::TakeDeviceRecord() {
+    if (ReadLightState() == 1) {
+        ApplyLighting(m_state, GetLightParams());
+        PublishEngineState();
+    }
+}
+
+void CLightRecordDevice::RefreshFromDevice() {
+    ReadLightState();
+}
+
+int CLightRecordDevice::WriteProfileSettings(const SettingsWrite& write) {
+    if (!CommandProtocol().IsOpen())
+        return 0;
+    const LightStateBytes bytes = EncodeLightState(m_state, m_modeValues);
+    const int written = WriteLightState(CommandProtocol(), bytes, write.slot);
+    if (written != transport::rc::kSuccess) {
+        platform::TraceF("%s: the lighting state was not written (%d)", m_row.folderName, written);
+        return 0;
+    }
+    return 1;
+}
+
+void CLightRecordDevice::RefreshPowerStatus() {
+    if (!CommandProtocol().IsOpen())
+        return;
+    std::array<uint8_t, kStatusSize> status{};
+    if (ReadStatusBytes(CommandProtocol(), status) != transport::rc::kSuccess)
+        return;
+    status[status_offset::kWireless] = IsWirelessCapable() ? 1 : 0;
+    if (auto* power = dynamic_cast<IPowerItem*>(GetPowerItem()))
+        power->SetStatus(status);
+}
+
+void CLightRecordDevice::OnEventUsage(uint16_t usage, EventSlot) {
+    if (usage == kUsageRefresh) {
+        platform::TraceF("%s: event 0x401, reading the lighting state again", m_row.folderName);
+        RequestRefresh(RefreshDelayMs());
+    }
+}
+
+void CLightRecordDevice::MarkPressedLights() {
+    // Every light has its place in the ring; the ring is no longer than its 23 bytes.
+    LightPreviewEngine& leds = Preview();
+    const size_t count = std::min<size_t>(static_cast<size_t>(GetLightCount()), kRingSize);
+    for (size_t i = 0; i < count; ++i) {
+        if (leds.Ring()[i] != 0)
+            leds.ReactiveIntensities()[i] = 255;
+    }
+}
+
+// ---- Light thread ----
+
+void CLightRecordDevice::StartPreviewThread() {
+    StopLightThread();
+    StartLightThread();
+}
+
+void CLightRecordDevice::StopPreviewThread() {
+    StopLightThread();
+}
+
+void CLightRecordDevice::StepCurrentEffect() {
+    const uint32_t now = platform::TickCount();
+    uint32_t passes = m_passed ? now - m_lastPassMs : 1;
+    passes = std::clamp<uint32_t>(passes, 1, kMaxPassesPerTick);
+    m_passed = true;
+    m_lastPassMs = now;
+    LightEngineInput input;
+    input.mode = m_engineMode.load();
+    input.speed = m_engineSpeed.load();
+    input.lighting = CurrentLighting();
+    input.selectItem = GetLightParams().selectItem;
+    for (uint32_t left = passes; left > 0; --left)
+        m_engine.Pass(input, now - (left - 1));
+}
+
+}  // namespace devices::headset

@@ -1,0 +1,108 @@
+#pragma once
+
+// CLightRecordDevice: what the headset and the mousepad share. Both keep
+// their lighting as one 21-byte record in their settings memory, compute
+// their light colours on the host with the light engine, show a profile
+// panel and a lighting panel, and report their status in six bytes. A kind
+// adds its own page (its picture's name, its panels) and what else it has
+// (the headset its audio and its LED reports).
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/device_catalog.h"
+#include "devices/headset/headset_payloads.h"
+#include "devices/light_engine.h"
+#include "devices/norvalis_usb_device.h"
+#include "profiles/basic_profiledata.h"
+#include "profiles/panel/device_profile_ui.h"
+
+namespace devices::headset {
+
+class CLightRecordDevice : public CNorvalisUSBDevice {
+public:
+    CLightRecordDevice(catalog::DeviceKind kind, const LightWaveConstants& wave);
+    ~CLightRecordDevice() override;
+
+    // ---- The base's vocabulary ----
+    int LoadDeviceFiles() override;
+    void RefreshFromDevice() override;
+    void RefreshPowerStatus() override;
+    // Loads the profile file and its lighting (nothing is sent).
+    int LoadCurrentProfile() override;
+    void UpdatePage() override;
+    void LoadDefaultProfile() override;
+    // 1 when the device confirmed the record; 0 when it was not attached or
+    // did not take it.
+    int WriteProfileSettings(const SettingsWrite& write) override;
+    void BuildProfileLists() override;
+    void MarkPressedLights() override;
+    void SaveProfileFiles() override;
+    std::string GetProfileName() override;
+    void SaveProfileData() override;
+    void SetOptionValue(int value) override;
+    void SetLightParams(const profiles::LightModeRecord& record) override;
+
+    // ---- The lighting state ----
+    // Reads the device's record. 1 when read; on a failure (or detached)
+    // the record stays as it was and 0 comes back.
+    int ReadLightState();
+    const LightStateRecord& LightState() const { return m_state; }
+    const LightStateRecord& PreviousLightState() const { return m_previousState; }
+    const std::vector<int32_t>& LightModeValues() const { return m_modeValues; }
+    const std::vector<std::string>& LightModeNames() const { return m_modeNames; }
+
+    // ---- Threads ----
+    void StartPreviewThread();
+    void StopPreviewThread();
+
+    LightEngine& Engine() { return m_engine; }
+
+protected:
+    // The kind's profile data (it owns it).
+    virtual profiles::CBasicProfiledata& LightProfile() = 0;
+    const catalog::KindRow& Row() const { return m_row; }
+    ui::CControlUI* Find(std::string_view name) const;
+
+    // The page's part both kinds have: the picture in `pictureName`, the
+    // profile panel and the lighting panel. False when the page has no
+    // picture (nothing else is set up then).
+    bool InitLightingPage(std::string_view pictureName, profiles::ProfilePageKind profileKind,
+                          int panelKind);
+    // Reads the record once, keeping the bytes the device holds of its own
+    // (slot, direction, the rest past the colour), and puts the profile's
+    // lighting over it, so the first change writes them back unchanged.
+    void TakeDeviceRecord();
+
+    void OnEventUsage(uint16_t usage, EventSlot slot) override;
+    int PassesPerStep(int /*speedLevel*/) const override { return 1; }
+    void StepCurrentEffect() override;
+
+private:
+    // Hands the light thread the record's mode and speed.
+    void PublishEngineState();
+
+    const catalog::KindRow& m_row;
+    LightStateRecord m_state;
+    LightStateRecord m_previousState;
+
+    std::vector<std::string> m_macroNames;
+    std::vector<std::string> m_modeNames;
+    std::vector<uint8_t> m_modeVisible;
+    std::vector<int32_t> m_modeValues;
+    std::vector<std::string> m_areaNames;
+    std::vector<std::string> m_userLightNames;
+
+    // The light thread's: the engine, what it runs, and when it last ran.
+    LightEngine m_engine;
+    std::atomic<uint8_t> m_engineMode{0};
+    std::atomic<uint8_t> m_engineSpeed{0};
+    uint32_t m_lastPassMs = 0;
+    bool m_passed = false;
+};
+
+}  // namespace devices::headset

@@ -1,0 +1,59 @@
+#include "devices/mousepad/norvalis_mousepad_device.h"
+
+#include <array>
+
+#include "platform/trace.h"
+#include "profiles/panel/device_profile_ui.h"
+#include "profiles/profile_paths.h"
+
+namespace devices::mousepad {
+
+CNorvalisMousePadDevice::CNorvalisMousePadDevice()
+    : CLightRecordDevice(catalog::DeviceKind::MousePad, kMousepadWave) {
+    m_profile.SetDefaultProfilePath(profiles::DefaultProfilePath(Row().folderName));
+    // Effects are named in the mousepad's own list of the light definitions.
+    m_profile.SetLightDefinitionIndex(Row().fileIndex);
+}
+
+CNorvalisMousePadDevice::~CNorvalisMousePadDevice() {
+    // Stopped here, while this class's overrides the threads call still exist.
+    StopPollThread();
+    StopLightThread();
+    CloseEventCollection(EventSlot::Cable);
+    CloseEventCollection(EventSlot::Receiver);
+}
+
+void CNorvalisMousePadDevice::InitDevicePage() {
+    InitLightingPage(kPictureName, profiles::ProfilePageKind::MousePad, kMousePadPanelKind);
+}
+
+void CNorvalisMousePadDevice::SyncFromDevice() {
+    if (CommandProtocol().IsOpen()) {
+        // Nothing of the block is used; a failure is only traced.
+        if (const int rc = ReadDeviceInfoBlock(CommandProtocol(), m_info);
+            rc != transport::rc::kSuccess)
+            platform::TraceF("mousepad: the information block was not read (%d)", rc);
+    }
+    LoadCurrentProfile();
+    // Without this the first change would send zeros for the slot, the
+    // direction and the bytes the mousepad keeps of its own.
+    TakeDeviceRecord();
+    UpdatePage();
+    StartPreviewThread();
+}
+
+// ---- Registration ----
+
+namespace {
+
+constexpr std::array<ui::ControlClass, 1> kMousePadClasses = {{
+    {"CNorvalisMousePadDevice", kMousePadClass, &ui::CreateControlOf<CNorvalisMousePadDevice>},
+}};
+
+}  // namespace
+
+std::span<const ui::ControlClass> MousePadControlClasses() {
+    return kMousePadClasses;
+}
+
+}  // namespace devices::mousepad
