@@ -39,12 +39,13 @@ if [ "$simulate" = auto ]; then
 fi
 
 if [ "$simulate" = 1 ]; then
-  say "no supported device in use: serving a simulated keyboard and mouse (quillon-devsim)"
-  "$bin/quillon-devsim" keyboard mouse mouse-receiver < /dev/null &
+  say "no supported device in use: serving a simulated keyboard, mouse, headset and mousepad (quillon-devsim)"
+  "$bin/quillon-devsim" keyboard mouse mouse-receiver headset mousepad < /dev/null &
   devsim=$!
   trap 'kill "$devsim" 2>/dev/null || true; wait "$devsim" 2>/dev/null || true' EXIT
   say "starting $bin/quillon"
-  "$bin/quillon" "$@"
+  # The simulated headset goes with a simulated sound chip.
+  QUILLON_AUDIO=${QUILLON_AUDIO:-sim} "$bin/quillon" "$@"
 else
   say "starting $bin/quillon"
   exec "$bin/quillon" "$@"
