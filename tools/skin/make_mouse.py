@@ -114,7 +114,7 @@ PAGE = """<?xml version="1.0" encoding="utf-8"?>
           <TabLayout name="device_function_switch" inset="0,2,24,10">
             <TabLayout name="device_key_function_switch">
               <VerticalLayout name="mouse_light_page">
-                <Include source="XML_LIGHTCONTROL"/>
+                <Include source="XML_LIGHTCONTROL_COMPACT"/>
               </VerticalLayout>
               <VerticalLayout name="mouse_key_page">
                 <Label name="keyset_hint" style="ms_pending" text="mouse_keyset_hint" resourcetext="true"/>
