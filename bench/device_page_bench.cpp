@@ -1,7 +1,8 @@
-// One lighting change on the keyboard's page taken all the way: the light
-// settings into the profile, the profile file written, the device state
-// reloaded and the configuration record sent to the simulated keyboard in its
-// three exchanges (begin, write, end). The page is the skin's own, headless.
+// The device pages of the skin, headless, against simulated devices: one
+// lighting change on the keyboard taken all the way (the light settings into
+// the profile, the profile file written, the device state reloaded and the
+// configuration record sent in its three exchanges), one DPI change on the
+// mouse, the keyboard's preview frames, and the macro editor with 4,000 steps.
 
 #include <benchmark/benchmark.h>
 
@@ -13,12 +14,14 @@
 
 #include "controls/picture_controls.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
+#include "devices/mouse/norvalis_mouse_device.h"
 #include "keys/key_set_control.h"
 #include "lighting/keyboard_preview.h"
 #include "lighting/light_control.h"
 #include "macros/macro_event.h"
 #include "macros/panel/macro_control.h"
 #include "profiles/panel/device_profile_ui.h"
+#include "shooting/shoot_control.h"
 #include "sim/simulated_device.h"
 #include "support/ui_harness.h"
 #include "ui/builder.h"
@@ -34,8 +37,9 @@ class PageTags : public ui::IDialogBuilderCallback {
 public:
     std::unique_ptr<ui::CControlUI> CreateControl(std::string_view tag) override {
         for (std::span<const ui::ControlClass> classes :
-             {devices::keyboard::KeyboardControlClasses(), keys::KeySetControlClasses(),
-              lighting::LightControlClasses(), macros::MacroControlClasses(),
+             {devices::keyboard::KeyboardControlClasses(), devices::mouse::MouseControlClasses(),
+              keys::KeySetControlClasses(), lighting::LightControlClasses(),
+              macros::MacroControlClasses(), shooting::ShootControlClasses(),
               controls::PictureControlClasses(), profiles::DeviceProfileClasses()}) {
             if (auto c = ui::CreateByTag(classes, tag))
                 return c;
@@ -47,9 +51,10 @@ public:
 // The keyboard's page on the skin, attached to a simulated keyboard and read,
 // in a temporary data folder; `device` is null (with `error` set) when any of
 // it could not be had.
-class KeyboardPage {
+template <class Device>
+class DevicePage {
 public:
-    KeyboardPage() {
+    DevicePage(std::string_view layout, catalog::DeviceKind kind, const sim::DeviceModel& model) {
         std::string pattern = (fs::temp_directory_path() / "quillon-bench-XXXXXX");
         if (::mkdtemp(pattern.data()) == nullptr) {
             error = "no temporary folder";
@@ -67,24 +72,22 @@ public:
         ui::CDialogBuilder builder;
         auto built =
             m_window
-                ? builder.Create("XML_DEVICE_KEYBOARD", &m_tags, &m_window->GetPaintManager())
+                ? builder.Create(layout, &m_tags, &m_window->GetPaintManager())
                 : platform::Result<std::unique_ptr<ui::CControlUI>>(platform::Error{"no window"});
-        auto* page = built ? dynamic_cast<devices::keyboard::CNorvalisKeyboardDevice*>(built->get())
-                           : nullptr;
-        auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), m_root / "kb.sock");
+        auto* page = built ? dynamic_cast<Device*>(built->get()) : nullptr;
+        auto served = sim::SimulatedDevice::Serve(model, m_root / "device.sock");
         if (!skin) {
             error = skin.error().message;
             return;
         }
         if (page == nullptr || !served) {
-            error = "no keyboard page or simulated keyboard";
+            error = "no page or simulated device";
             return;
         }
         m_keyboard = std::move(*served);
         page->SetManager(&m_window->GetPaintManager(), nullptr, false);
         page->SetCurrentProfileName("bench");
-        page->Configure(
-            devices::DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Keyboard)));
+        page->Configure(devices::DevicePageSetup::ForKind(catalog::Kind(kind)));
         dynamic_cast<ui::CContainerUI*>(m_window->FindControl("holder"))->Add(std::move(*built));
         page->CommandProtocol().Connect(transport::ConnectionMode::Cable,
                                         m_keyboard->CommandPath());
@@ -92,7 +95,7 @@ public:
         page->StopLightThread();
         device = page;
     }
-    ~KeyboardPage() {
+    ~DevicePage() {
         if (device != nullptr)
             device->CommandProtocol().Disconnect();
         m_window.reset();
@@ -104,7 +107,12 @@ public:
 
     ui::CPaintManagerUI& PaintManager() { return m_window->GetPaintManager(); }
 
-    devices::keyboard::CNorvalisKeyboardDevice* device = nullptr;
+    // A control of the page by name.
+    ui::CControlUI* Find(std::string_view name) const {
+        return m_window ? m_window->FindControl(name) : nullptr;
+    }
+
+    Device* device = nullptr;
     std::string error;
 
 private:
@@ -113,6 +121,11 @@ private:
     PageTags m_tags;
     std::unique_ptr<testsupport::TestWindow> m_window;
     std::unique_ptr<sim::SimulatedDevice> m_keyboard;
+};
+
+struct KeyboardPage : DevicePage<devices::keyboard::CNorvalisKeyboardDevice> {
+    KeyboardPage()
+        : DevicePage("XML_DEVICE_KEYBOARD", catalog::DeviceKind::Keyboard, sim::KeyboardModel()) {}
 };
 
 void BM_LightingChangeToKeyboard(benchmark::State& state) {
@@ -136,6 +149,28 @@ void BM_LightingChangeToKeyboard(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LightingChangeToKeyboard)->Unit(benchmark::kMillisecond);
+
+// One DPI stage slid on the mouse's page and let go: the stage into the
+// profile, the profile written, and the settings block sent to the mouse.
+void BM_DpiChangeToMouse(benchmark::State& state) {
+    DevicePage<devices::mouse::CNorvalisMouseDevice> page(
+        "XML_DEVICE_MOUSE", catalog::DeviceKind::Mouse, sim::MouseModel());
+    if (page.device == nullptr) {
+        state.SkipWithError(page.error.c_str());
+        return;
+    }
+    auto* slider = dynamic_cast<ui::CSliderUI*>(page.Find("DPI_slider_1"));
+    if (slider == nullptr) {
+        state.SkipWithError("no DPI slider on the mouse page");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        slider->SetValue(20 + step++ % 20);
+        page.device->OnSettingsControl("DPI_slider_1", 1);
+    }
+}
+BENCHMARK(BM_DpiChangeToMouse)->Unit(benchmark::kMillisecond);
 
 // One animated frame on the UI thread: every light of the full keyboard takes
 // a new colour (a moving rainbow), and each changed key asks for its repaint.
