@@ -232,25 +232,25 @@ TEST_F(MacroControlTest, StepsMoveWithTheirDelaysAndStayInView) {
     struct Case {
         const char* what;
         int from;
-        void (CMacroControlUI::*move)();
+        void (*move)(CMacroControlUI&);
         int to;
         int visible;  // a row that is in view afterwards
     };
     const std::vector<Case> cases = {
-        {"up", 3, &CMacroControlUI::MoveActionUp, 2, 8},
-        {"down", 18, &CMacroControlUI::MoveActionDown, 19, 19},
-        {"first up", 0, &CMacroControlUI::MoveActionUp, 0, 0},
-        {"last down", 19, &CMacroControlUI::MoveActionDown, 19, 0},
-        {"to top", 12, &CMacroControlUI::MoveActionToTop, 0, 0},
-        {"to bottom", 4, &CMacroControlUI::MoveActionToBottom, 19, 19},
-        {"top to top", 0, &CMacroControlUI::MoveActionToTop, 0, 0},
+        {"up", 3, [](CMacroControlUI& p) { p.MoveActionUp(); }, 2, 8},
+        {"down", 18, [](CMacroControlUI& p) { p.MoveActionDown(); }, 19, 19},
+        {"first up", 0, [](CMacroControlUI& p) { p.MoveActionUp(); }, 0, 0},
+        {"last down", 19, [](CMacroControlUI& p) { p.MoveActionDown(); }, 19, 0},
+        {"to top", 12, [](CMacroControlUI& p) { p.MoveActionToTop(); }, 0, 0},
+        {"to bottom", 4, [](CMacroControlUI& p) { p.MoveActionToBottom(); }, 19, 19},
+        {"top to top", 0, [](CMacroControlUI& p) { p.MoveActionToTop(); }, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         panel->ShowSteps(before);
         StepList()->HomeUp();
         ChooseStep(c.from);
-        (panel->*c.move)();
+        c.move(*panel);
         std::vector<MacroEvent> expected = before;
         const MacroEvent moved = expected[static_cast<size_t>(c.from)];
         expected.erase(expected.begin() + c.from);
