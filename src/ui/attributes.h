@@ -1,6 +1,8 @@
 #pragma once
 // One attribute table per control class. A class looks its attribute up in its
 // own table and hands anything else to its base class.
+#include <array>
+#include <cctype>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -25,14 +27,28 @@ public:
     }
     // Unknown when the name is not in this table.
     AttrResult Apply(T& control, std::string_view name, std::string_view value) const {
-        auto it = m_rows.find(ToLower(name));
+        // Names are looked up lowered on the stack: building a row of 4,000
+        // controls applies tens of thousands of attributes.
+        std::array<char, kLongestName> lowered{};
+        if (name.size() > lowered.size())
+            return AttrResult::Unknown;
+        for (size_t i = 0; i < name.size(); ++i)
+            lowered[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+        auto it = m_rows.find(std::string_view(lowered.data(), name.size()));
         if (it == m_rows.end())
             return AttrResult::Unknown;
         return it->second(control, value) ? AttrResult::Ok : AttrResult::BadValue;
     }
 
 private:
-    std::unordered_map<std::string, Setter> m_rows;
+    static constexpr size_t kLongestName = 64;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::string, Setter, NameHash, std::equal_to<>> m_rows;
 };
 
 // Helpers for table rows.
