@@ -317,6 +317,7 @@ public:
     bool IsHostLighting() const { return m_hostLighting.load(); }
     bool IsWindowActive() const { return m_windowActive.load(); }
     bool IsWindowShown() const { return m_windowShown.load(); }
+    bool IsPageShown() const { return m_pageShown.load(); }
     // Whether anybody takes the light frames: the window's picture or the
     // device itself.
     bool LightFramesWanted() const {

@@ -729,46 +729,51 @@ TEST_F(SelectorTimerTest, CableDeviceIsReadThenAnimatedAndItsBatteryWatched) {
     EXPECT_EQ(device.frames, frames);
 }
 
-TEST_F(SelectorTimerTest, FramesSlowDownWhileNobodyTakesThem) {
+TEST_F(SelectorTimerTest, FramesRestWhileNobodySeesThePicture) {
     auto served = sim::SimulatedDevice::Serve(sim::MouseModel(), folder / "ms.sock");
     ASSERT_TRUE(served) << served.error().message;
     Open((*served)->CommandPath(), false);
     window->GetPaintManager().SetTimer(item, devicemanager::kTimerSync, 500);
     ui.Advance(505);
     ASSERT_EQ(device.frames, 1);
+    ui.Advance(50);
+    ASSERT_EQ(device.frames, 2);
 
-    // The window goes away: after the frame already due, one a second.
+    // The window goes away: after the frame already due, none at all, also
+    // for a device that takes frames itself (its light thread sends them).
     device.SetWindowShown(false);
     ui.Advance(50);
-    EXPECT_EQ(device.frames, 2);
-    ui.Advance(999);
-    EXPECT_EQ(device.frames, 2);
-    ui.Advance(1);
     EXPECT_EQ(device.frames, 3);
-    // A device that takes the frames itself gets them at full rate from the next one.
     device.streams = true;
-    ui.Advance(1000);
-    EXPECT_EQ(device.frames, 4);
-    ui.Advance(100);
-    EXPECT_EQ(device.frames, 6);
+    ui.Advance(5000);
+    EXPECT_EQ(device.frames, 3);
     device.streams = false;
-    ui.Advance(50);
-    EXPECT_EQ(device.frames, 7);
 
     // The window comes back: a frame at once, then every 50 ms again.
     device.SetWindowShown(true);
     item->PresentSoon();
     ui.Advance(5);
-    EXPECT_EQ(device.frames, 8);
+    EXPECT_EQ(device.frames, 4);
     ui.Advance(100);
-    EXPECT_EQ(device.frames, 10);
+    EXPECT_EQ(device.frames, 6);
+
+    // Another device's page on screen rests this one's frames the same way.
+    device.SetPageShown(false);
+    ui.Advance(50);
+    EXPECT_EQ(device.frames, 7);
+    ui.Advance(1000);
+    EXPECT_EQ(device.frames, 7);
+    device.SetPageShown(true);
+    item->PresentSoon();
+    ui.Advance(5);
+    EXPECT_EQ(device.frames, 8);
 
     // Before the first read there are no frames to hurry.
     device.CommandProtocol().SetOpen(false);
     ui.Advance(50);
     item->PresentSoon();
     ui.Advance(100);
-    EXPECT_EQ(device.frames, 11);
+    EXPECT_EQ(device.frames, 9);
 }
 
 TEST_F(SelectorTimerTest, ReceiverDeviceIsShownOnlyWhileItAnswers) {

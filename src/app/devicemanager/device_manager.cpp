@@ -500,8 +500,12 @@ void DeviceManager::ShowItem(DeviceKind kind, bool visible, bool select) {
     }
     // Only the page on screen draws its preview.
     for (const KindUi& k : m_kindUis) {
-        if (k.device != nullptr)
-            k.device->SetPageShown(k.device == m_currentDevice);
+        if (k.device == nullptr)
+            continue;
+        const bool onScreen = k.device == m_currentDevice;
+        k.device->SetPageShown(onScreen);
+        if (onScreen && k.selector != nullptr)
+            k.selector->PresentSoon();
     }
     m_syncOffered = visibleCount >= 2;
     if (synchronisedCount < 2) {

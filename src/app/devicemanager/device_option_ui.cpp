@@ -180,14 +180,20 @@ void CDeviceOptionUI::OnPresentFrame() {
         return;
     // Each light button the frame changed asks for its own repaint.
     m_device->PresentFrame();
-    if (m_device->CommandProtocol().IsOpen())
-        SetTimer(kTimerPresentFrame,
-                 m_device->LightFramesWanted() ? kPresentFramePeriodMs : kUnseenFramePeriodMs);
+    if (!m_device->CommandProtocol().IsOpen())
+        return;
+    // Nobody sees the picture: no frames until it shows again (a device that
+    // takes the frames itself gets them from its light thread).
+    m_framesResting = !m_device->IsWindowShown() || !m_device->IsPageShown();
+    if (!m_framesResting)
+        SetTimer(kTimerPresentFrame, kPresentFramePeriodMs);
 }
 
 void CDeviceOptionUI::PresentSoon() {
-    // Only frames already running: the first one waits for the device's first read.
-    if (m_manager != nullptr && m_manager->HasTimer(this, kTimerPresentFrame))
+    // Only frames already running or resting: the first one waits for the
+    // device's first read.
+    const bool running = m_manager != nullptr && m_manager->HasTimer(this, kTimerPresentFrame);
+    if (running || std::exchange(m_framesResting, false))
         SetTimer(kTimerPresentFrame, kFirstFrameDelayMs);
 }
 

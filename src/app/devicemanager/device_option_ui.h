@@ -31,9 +31,6 @@ inline constexpr uintptr_t kTimerLink = 1007;
 inline constexpr uintptr_t kTimerLinkProbe = 1010;
 
 inline constexpr uint32_t kPresentFramePeriodMs = 50;
-// While nobody sees the picture and the device takes no frames: a heartbeat
-// that notices a device starting to take them.
-inline constexpr uint32_t kUnseenFramePeriodMs = 1000;
 inline constexpr uint32_t kFirstFrameDelayMs = 5;
 inline constexpr uint32_t kSyncDelayMs = 500;
 inline constexpr uint32_t kSyncRetryMs = 3000;
@@ -151,6 +148,9 @@ private:
     std::function<bool()> m_windowActive;
     // What waits for the answer of a link check.
     bool m_syncAwaitsLink = false;
+    // The frames stopped because nobody sees the picture; PresentSoon starts
+    // them again.
+    bool m_framesResting = false;
     bool m_linkAwaitsLink = false;
     int m_probesLeft = 0;
     bool m_probeAwaitsLink = false;
