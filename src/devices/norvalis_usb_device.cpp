@@ -8,6 +8,8 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
+#include "profiles/json_file.h"
+#include "profiles/light_files.h"
 #include "profiles/profile_paths.h"
 #include "ui/builder.h"
 #include "ui/paint_manager.h"
@@ -255,6 +257,27 @@ void CNorvalisUSBDevice::SetLightParams(const profiles::LightModeRecord& record)
 profiles::LightModeRecord CNorvalisUSBDevice::GetLightParams() const {
     std::lock_guard lock(m_paramsMutex);
     return m_lightParams;
+}
+
+void CNorvalisUSBDevice::ReadLightLists(LightLists& lists) const {
+    const int index = catalog::Kind(m_kind).fileIndex;
+    const Json::Value defaults = profiles::CJsonFile().Read(profiles::DefaultLightListPath());
+    if (const auto modes = profiles::DefaultLightModes(defaults, index)) {
+        lists.modeNames.clear();
+        lists.modeVisible.clear();
+        lists.modeValues.clear();
+        for (const profiles::DefaultLightMode& mode : *modes) {
+            lists.modeNames.push_back(mode.name);
+            lists.modeVisible.push_back(mode.visible ? 1 : 0);
+            lists.modeValues.push_back(mode.value);
+        }
+    }
+    if (auto areas = profiles::LightAreaNames(defaults, index))
+        lists.areaNames = std::move(*areas);
+    const Json::Value definition =
+        profiles::CJsonFile().Read(profiles::LightConfigPath(m_deviceFolder));
+    if (auto names = profiles::LightDefinitionNames(definition, index))
+        lists.userLightNames = std::move(*names);
 }
 
 PreviewLighting CNorvalisUSBDevice::CurrentLighting() const {

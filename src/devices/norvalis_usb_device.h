@@ -93,6 +93,17 @@ public:
 inline constexpr int64_t kLightStreamPeriodUs = 50'000;
 inline constexpr int64_t kLightStreamPauseUs = 200'000;
 
+// The light modes a device's page offers (names, whether each is shown, the
+// device's own numbers), its light areas and the user's light effect names,
+// from the installed and the user's light files.
+struct LightLists {
+    std::vector<std::string> modeNames;
+    std::vector<uint8_t> modeVisible;
+    std::vector<int32_t> modeValues;
+    std::vector<std::string> areaNames;
+    std::vector<std::string> userLightNames;
+};
+
 // The shared preview effects a light thread can run.
 enum class PreviewEffect { Off, Static, Breathing, Breathing4, Spectrum, Flash, Flash4 };
 
@@ -388,6 +399,9 @@ protected:
     void ScanPicture();
     // The lighting parameters as the effect steps take them.
     PreviewLighting CurrentLighting() const;
+    // Reads this kind's lists into `lists`; a list whose file says nothing
+    // stays as it was.
+    void ReadLightLists(LightLists& lists) const;
 
     // Light thread hooks. Which effect the current lighting parameters select.
     virtual PreviewEffect CurrentEffect() const { return PreviewEffect::Static; }

@@ -83,6 +83,13 @@ std::vector<MacroInfo> MacroStore::List() const {
     return list;
 }
 
+std::vector<std::string> MacroStore::Names() const {
+    std::vector<std::string> names;
+    for (MacroInfo& macro : List())
+        names.push_back(std::move(macro.name));
+    return names;
+}
+
 std::optional<fs::path> MacroStore::EventFile(const MacroInfo& macro) const {
     const std::string file = macro.id + std::string(kEventFileExtension);
     if (macro.id.empty() || !platform::IsSafeFileName(file))

@@ -56,6 +56,8 @@ public:
     // the folder ("..", a separator) is listed, but its events read as empty
     // and nothing is ever written or deleted under its id.
     std::vector<MacroInfo> List() const;
+    // Their names, in list order (a key's macro number is its place here).
+    std::vector<std::string> Names() const;
 
     // A new, empty macro at the end, named "macro_<n>" with the smallest free
     // n; nothing when the store is full or the index cannot be written.

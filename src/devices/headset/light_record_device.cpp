@@ -81,7 +81,7 @@ bool CLightRecordDevice::InitLightingPage(std::string_view pictureName,
     if (auto* lighting = dynamic_cast<ILightingPanel*>(Find(kLightPanelName))) {
         SetLightingPanel(lighting);
         lighting->SetDeviceType(panelKind);
-        lighting->SetModeList(m_modeNames, m_modeVisible, kMaxLevel, kMaxLevel);
+        lighting->SetModeList(m_lights.modeNames, m_lights.modeVisible, kMaxLevel, kMaxLevel);
     }
     return true;
 }
@@ -154,24 +154,7 @@ void CLightRecordDevice::SetLightParams(const profiles::LightModeRecord& record)
 void CLightRecordDevice::BuildProfileLists() {
     const std::filesystem::path folder = UserFolder();
     m_macroNames = folder.empty() ? std::vector<std::string>{} : MacroNamesIn(folder);
-    const Json::Value defaults = profiles::CJsonFile().Read(profiles::DefaultLightListPath());
-    const int index = m_row.fileIndex;
-    if (const auto modes = profiles::DefaultLightModes(defaults, index)) {
-        m_modeNames.clear();
-        m_modeVisible.clear();
-        m_modeValues.clear();
-        for (const profiles::DefaultLightMode& mode : *modes) {
-            m_modeNames.push_back(mode.name);
-            m_modeVisible.push_back(mode.visible ? 1 : 0);
-            m_modeValues.push_back(mode.value);
-        }
-    }
-    if (auto areas = profiles::LightAreaNames(defaults, index))
-        m_areaNames = std::move(*areas);
-    const Json::Value definition =
-        profiles::CJsonFile().Read(profiles::LightConfigPath(GetDeviceFolderName()));
-    if (auto names = profiles::LightDefinitionNames(definition, index))
-        m_userLightNames = std::move(*names);
+    ReadLightLists(m_lights);
 }
 
 // ---- The device ----
@@ -195,7 +178,7 @@ int CLightRecordDevice::ReadLightState() {
                          rc);
         return 0;
     }
-    m_state = DecodeLightState(slot, block, m_modeValues);
+    m_state = DecodeLightState(slot, block, m_lights.modeValues);
     PublishEngineState();
     return 1;
 }
@@ -214,7 +197,7 @@ void CLightRecordDevice::RefreshFromDevice() {
 int CLightRecordDevice::WriteProfileSettings(const SettingsWrite& write) {
     if (!CommandProtocol().IsOpen())
         return 0;
-    const LightStateBytes bytes = EncodeLightState(m_state, m_modeValues);
+    const LightStateBytes bytes = EncodeLightState(m_state, m_lights.modeValues);
     const int written = WriteLightState(CommandProtocol(), bytes, write.slot);
     if (written != transport::rc::kSuccess) {
         platform::TraceF("%s: the lighting state was not written (%d)", m_row.folderName, written);

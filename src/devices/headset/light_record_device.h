@@ -53,8 +53,8 @@ public:
     int ReadLightState();
     const LightStateRecord& LightState() const { return m_state; }
     const LightStateRecord& PreviousLightState() const { return m_previousState; }
-    const std::vector<int32_t>& LightModeValues() const { return m_modeValues; }
-    const std::vector<std::string>& LightModeNames() const { return m_modeNames; }
+    const std::vector<int32_t>& LightModeValues() const { return m_lights.modeValues; }
+    const std::vector<std::string>& LightModeNames() const { return m_lights.modeNames; }
 
     // ---- Threads ----
     void StartPreviewThread();
@@ -91,11 +91,7 @@ private:
     LightStateRecord m_previousState;
 
     std::vector<std::string> m_macroNames;
-    std::vector<std::string> m_modeNames;
-    std::vector<uint8_t> m_modeVisible;
-    std::vector<int32_t> m_modeValues;
-    std::vector<std::string> m_areaNames;
-    std::vector<std::string> m_userLightNames;
+    LightLists m_lights;
 
     // The light thread's: the engine, what it runs, and when it last ran.
     LightEngine m_engine;

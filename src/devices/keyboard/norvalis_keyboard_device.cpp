@@ -61,16 +61,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
            });
 }
 
-// The number a macro has in "macro.config" order.
-std::vector<std::string> MacroNamesIn(const std::filesystem::path& folder) {
-    const Json::Value doc = profiles::CJsonFile().Read(folder / "macro.config");
-    const Json::Value& info = json::Get(doc, "MacroInfo");
-    std::vector<std::string> names;
-    for (uint32_t i = 0; i < json::Size(info); ++i)
-        names.push_back(json::Text(json::Get(json::At(info, i), "MacroName")));
-    return names;
-}
-
 }  // namespace
 
 CNorvalisKeyboardDevice::CNorvalisKeyboardDevice() {
@@ -129,7 +119,7 @@ void CNorvalisKeyboardDevice::InitDeviceLayout() {
     if (auto* lighting = dynamic_cast<ILightingPanel*>(Find(kLightPanelName))) {
         SetLightingPanel(lighting);
         lighting->SetDeviceType(kLightPanelKeyboard);
-        lighting->SetModeList(m_modeNames, m_modeVisible, kMaxBrightness, kMaxSpeed);
+        lighting->SetModeList(m_lights.modeNames, m_lights.modeVisible, kMaxBrightness, kMaxSpeed);
     }
     if (keys::CKeySetControlUI* panel = GetKeyPanel()) {
         panel->InitControls();
@@ -307,25 +297,8 @@ void CNorvalisKeyboardDevice::SetFnEditing(bool on) {
 
 void CNorvalisKeyboardDevice::BuildProfileLists() {
     const std::filesystem::path folder = UserFolder();
-    m_macroNames = folder.empty() ? std::vector<std::string>{} : MacroNamesIn(folder);
-    const Json::Value defaults = profiles::CJsonFile().Read(profiles::DefaultLightListPath());
-    const int index = profiles::kKeyboardType;
-    if (const auto modes = profiles::DefaultLightModes(defaults, index)) {
-        m_modeNames.clear();
-        m_modeVisible.clear();
-        m_modeValues.clear();
-        for (const profiles::DefaultLightMode& mode : *modes) {
-            m_modeNames.push_back(mode.name);
-            m_modeVisible.push_back(mode.visible ? 1 : 0);
-            m_modeValues.push_back(mode.value);
-        }
-    }
-    if (auto areas = profiles::LightAreaNames(defaults, index))
-        m_areaNames = std::move(*areas);
-    const Json::Value definition =
-        profiles::CJsonFile().Read(profiles::LightConfigPath(GetDeviceFolderName()));
-    if (auto names = profiles::LightDefinitionNames(definition, index))
-        m_userLightNames = std::move(*names);
+    m_macroNames = folder.empty() ? std::vector<std::string>{} : macros::MacroStore(folder).Names();
+    ReadLightLists(m_lights);
 }
 
 void CNorvalisKeyboardDevice::ApplyKeyLayer() {
@@ -407,7 +380,7 @@ int CNorvalisKeyboardDevice::ReadState() {
         return 0;
     }
     m_lastRecord = active->record;
-    ApplyRecordState(DecodeConfigRecord(m_lastRecord, m_modeValues));
+    ApplyRecordState(DecodeConfigRecord(m_lastRecord, m_lights.modeValues));
     return 1;
 }
 
@@ -435,7 +408,7 @@ void CNorvalisKeyboardDevice::RefreshFromDevice() {
 int CNorvalisKeyboardDevice::WriteProfileSettings(const SettingsWrite& write) {
     const ConfigRecord record =
         EncodeConfigRecord(m_lastRecord, write.firstByte, m_profile.GetLightInfo(),
-                           m_profile.GetKeyboardSystem(), m_modeValues);
+                           m_profile.GetKeyboardSystem(), m_lights.modeValues);
     if (!Attached())
         return 0;
     const int written = WriteRecord(CommandProtocol(), record, write.slot);
@@ -448,7 +421,7 @@ int CNorvalisKeyboardDevice::WriteProfileSettings(const SettingsWrite& write) {
 
 std::vector<uint8_t> CNorvalisKeyboardDevice::GetMacroList() {
     const std::filesystem::path folder = UserFolder();
-    const size_t macros = folder.empty() ? 0 : MacroNamesIn(folder).size();
+    const size_t macros = folder.empty() ? 0 : macros::MacroStore(folder).Names().size();
     return MacrosInUse(m_keys, m_maps, macros);
 }
 
@@ -459,7 +432,7 @@ int CNorvalisKeyboardDevice::WriteKeyAssignments(std::vector<profiles::KeyAssign
     if (keyboard::ReadDeviceInfo(CommandProtocol(), m_tables) != transport::rc::kSuccess)
         return 0;
     const std::filesystem::path folder = UserFolder();
-    const size_t macros = folder.empty() ? 0 : MacroNamesIn(folder).size();
+    const size_t macros = folder.empty() ? 0 : macros::MacroStore(folder).Names().size();
     const KeyTables tables =
         BuildKeyTables(keys, m_maps, m_tables.keyMatrix, m_tables.KeyCount(), macros);
     const int written = WriteKeyTables(CommandProtocol(), tables);
@@ -510,7 +483,7 @@ int CNorvalisKeyboardDevice::WriteMacros(std::span<const uint8_t> numbers) {
 
 bool CNorvalisKeyboardDevice::InCustomMode() const {
     const size_t index = GetLightParams().selectItem;
-    return index < m_modeValues.size() && m_modeValues[index] == kCustomPerKeyMode;
+    return index < m_lights.modeValues.size() && m_lights.modeValues[index] == kCustomPerKeyMode;
 }
 
 void CNorvalisKeyboardDevice::SelectCustomGroup(int group) {
@@ -725,7 +698,7 @@ void CNorvalisKeyboardDevice::OnDeviceEventCode(uint16_t code) {
 
 int CNorvalisKeyboardDevice::CurrentModeValue() const {
     const size_t index = GetLightParams().selectItem;
-    return index < m_modeValues.size() ? m_modeValues[index] : -1;
+    return index < m_lights.modeValues.size() ? m_lights.modeValues[index] : -1;
 }
 
 void CNorvalisKeyboardDevice::PublishPreview() {

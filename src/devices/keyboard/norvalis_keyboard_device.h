@@ -169,7 +169,7 @@ public:
     const PositionMaps& Maps() const { return m_maps; }
     const DeviceTables& Tables() const { return m_tables; }
     const std::vector<std::string>& MacroNames() const { return m_macroNames; }
-    const std::vector<int32_t>& LightModeValues() const { return m_modeValues; }
+    const std::vector<int32_t>& LightModeValues() const { return m_lights.modeValues; }
     profiles::CKeyboardProfiledata& Profile() { return m_profile; }
 
     intptr_t HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
@@ -226,11 +226,7 @@ private:
     // Set by an event asking to be read again with a profile change.
     bool m_resyncWithProfile = false;
     std::vector<std::string> m_macroNames;
-    std::vector<std::string> m_modeNames;
-    std::vector<uint8_t> m_modeVisible;
-    std::vector<int32_t> m_modeValues;
-    std::vector<std::string> m_areaNames;
-    std::vector<std::string> m_userLightNames;
+    LightLists m_lights;
     // One colour per light (red, green, blue, alpha).
     std::vector<profiles::CustomColourRecord> m_customColours;
 };

@@ -68,15 +68,6 @@ bool SameBytes(const profiles::KeyCode& a, const profiles::KeyCode& b) {
     return a.type == b.type && a.param1 == b.param1 && a.param2 == b.param2;
 }
 
-std::vector<std::string> MacroNamesIn(const std::filesystem::path& folder) {
-    const Json::Value doc = profiles::CJsonFile().Read(folder / "macro.config");
-    const Json::Value& info = json::Get(doc, "MacroInfo");
-    std::vector<std::string> names;
-    for (uint32_t i = 0; i < json::Size(info); ++i)
-        names.push_back(json::Text(json::Get(json::At(info, i), "MacroName")));
-    return names;
-}
-
 std::string ImageOf(std::string_view file) {
     return "file='" + std::string(file) + "'";
 }
@@ -168,7 +159,7 @@ void CNorvalisMouseDevice::InitDeviceLayout() {
     if (auto* lighting = dynamic_cast<ILightingPanel*>(Find(kLightPanelName))) {
         SetLightingPanel(lighting);
         lighting->SetDeviceType(kLightPanelMouse);
-        lighting->SetModeList(m_modeNames, m_modeVisible, kMaxBrightness, kMaxSpeed);
+        lighting->SetModeList(m_lights.modeNames, m_lights.modeVisible, kMaxBrightness, kMaxSpeed);
     }
     if (keys::CKeySetControlUI* panel = GetKeyPanel()) {
         panel->InitControls();
@@ -333,30 +324,13 @@ void CNorvalisMouseDevice::SetKeyList(const std::vector<profiles::KeyAssignEntry
 
 void CNorvalisMouseDevice::BuildProfileLists() {
     const std::filesystem::path folder = UserFolder();
-    m_macroNames = folder.empty() ? std::vector<std::string>{} : MacroNamesIn(folder);
-    const Json::Value defaults = profiles::CJsonFile().Read(profiles::DefaultLightListPath());
-    const int index = profiles::kMouseType;
-    if (const auto modes = profiles::DefaultLightModes(defaults, index)) {
-        m_modeNames.clear();
-        m_modeVisible.clear();
-        m_modeValues.clear();
-        for (const profiles::DefaultLightMode& mode : *modes) {
-            m_modeNames.push_back(mode.name);
-            m_modeVisible.push_back(mode.visible ? 1 : 0);
-            m_modeValues.push_back(mode.value);
-        }
-    }
-    if (auto areas = profiles::LightAreaNames(defaults, index))
-        m_areaNames = std::move(*areas);
-    const Json::Value definition =
-        profiles::CJsonFile().Read(profiles::LightConfigPath(GetDeviceFolderName()));
-    if (auto names = profiles::LightDefinitionNames(definition, index))
-        m_userLightNames = std::move(*names);
+    m_macroNames = folder.empty() ? std::vector<std::string>{} : macros::MacroStore(folder).Names();
+    ReadLightLists(m_lights);
 }
 
 size_t CNorvalisMouseDevice::MacroCount() {
     const std::filesystem::path folder = UserFolder();
-    return folder.empty() ? 0 : MacroNamesIn(folder).size();
+    return folder.empty() ? 0 : macros::MacroStore(folder).Names().size();
 }
 
 void CNorvalisMouseDevice::ApplyKeyLayer() {
@@ -534,9 +508,9 @@ int CNorvalisMouseDevice::ReadSettingsFromDevice() {
     m_slot = active->slot;
     m_lastBlock = active->block;
     const uint8_t value = m_lastBlock[block_offset::kMode];
-    const bool known =
-        std::find(m_modeValues.begin(), m_modeValues.end(), value) != m_modeValues.end();
-    const BlockState state = DecodeSettingsBlock(m_lastBlock, m_modeValues);
+    const bool known = std::find(m_lights.modeValues.begin(), m_lights.modeValues.end(), value) !=
+                       m_lights.modeValues.end();
+    const BlockState state = DecodeSettingsBlock(m_lastBlock, m_lights.modeValues);
     profiles::LightModeRecord light = GetLightParams();
     // A mode value the mode list does not know leaves the mode as it was.
     if (known)
@@ -584,7 +558,7 @@ int CNorvalisMouseDevice::WriteProfileSettings(const SettingsWrite& write) {
     in.screenWidth = write.screenWidth != 0 ? write.screenWidth : m_screenWidth;
     in.screenHeight = write.screenHeight != 0 ? write.screenHeight : m_screenHeight;
     in.light = m_profile.GetLightInfo();
-    in.modeValues = m_modeValues;
+    in.modeValues = m_lights.modeValues;
     in.stages = stages;
     in.activeStage = m_profile.GetActiveStage();
     in.system = m_profile.GetMouseSystem();

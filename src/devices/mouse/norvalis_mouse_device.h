@@ -121,7 +121,7 @@ public:
     // The buttons' tips follow the macros' names.
     void UpdateAllKeyCaptions() override { MarkReassignedKeys(); }
     const std::vector<std::string>& MacroNames() const { return m_macroNames; }
-    const std::vector<int32_t>& LightModeValues() const { return m_modeValues; }
+    const std::vector<int32_t>& LightModeValues() const { return m_lights.modeValues; }
     profiles::CMouseProfiledata& Profile() { return m_profile; }
     // The screen size the settings block carries when a caller gives none.
     void SetScreenSize(int width, int height) override;
@@ -169,11 +169,7 @@ private:
     DeviceLimits m_limits;
     ButtonMap m_buttons{};
     std::vector<std::string> m_macroNames;
-    std::vector<std::string> m_modeNames;
-    std::vector<uint8_t> m_modeVisible;
-    std::vector<int32_t> m_modeValues;
-    std::vector<std::string> m_areaNames;
-    std::vector<std::string> m_userLightNames;
+    LightLists m_lights;
     ui::CDeviceKeyButtonUI* m_logoButton = nullptr;
     int m_logoLight = -1;
     int m_screenWidth = 0;
