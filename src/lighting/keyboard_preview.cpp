@@ -129,7 +129,7 @@ int KeyboardPreview::BeatTotal() const {
 // ---- Mode start
 
 void KeyboardPreview::Start() {
-    m_mode = m_settings.mode;
+    const int mode = m_settings.mode;
     m_phase = 0;
     m_phase2 = 0;
     m_ticks = 0;
@@ -148,7 +148,7 @@ void KeyboardPreview::Start() {
     for (uint8_t& hue : m_randomHue)
         hue = static_cast<uint8_t>(Random() % kWheel);
     const KeyboardLightLayout& layout = KeyboardLayout();
-    switch (m_mode) {
+    switch (mode) {
         case preview_mode::kRippleLoop:
             Stamp(kLoopColumn, true, true);
             break;
@@ -199,17 +199,13 @@ void KeyboardPreview::Pass(devices::LightPreviewEngine& leds, uint32_t nowMs) {
     if (HasRenderer(mode)) {
         if (++m_ticks >= TicksPerFrame(mode, Speed(m_settings.light))) {
             m_ticks = 0;
-            Render(nowMs);
+            RenderMode(mode, m_settings.light, nowMs);
         }
     } else {
         PlayEffectSteps(nowMs);
     }
     RunLightEffects(nowMs);
     leds.Publish(m_frame);
-}
-
-void KeyboardPreview::Render(uint32_t nowMs) {
-    RenderMode(m_settings.mode, m_settings.light, nowMs);
 }
 
 void KeyboardPreview::Fill(Rgb colour, uint8_t alpha) {

@@ -68,7 +68,6 @@ private:
     using Ripple = std::array<std::array<uint8_t, kGridColumns>, kRippleRows>;
 
     void Start();
-    void Render(uint32_t nowMs);
     void RenderMode(int mode, const devices::PreviewLighting& light, uint32_t nowMs);
     void PlayEffectSteps(uint32_t nowMs);
     void RunLightEffects(uint32_t nowMs);
@@ -96,7 +95,6 @@ private:
     mutable std::mutex m_mutex;
     devices::PreviewSettings m_settings;
     bool m_restart = true;
-    int m_mode = -1;
 
     uint8_t m_phase = 0;
     uint8_t m_phase2 = 0;
