@@ -253,7 +253,6 @@ bool DeviceManager::BuildKindUi(DeviceKind kind, const DeviceEntry& entry) {
     selector->SetShown(false);
     selector->LinkDevice(device);
     selector->SetMainWindow(m_host.Handle(), static_cast<int>(catalog::KindIndex(kind)));
-    selector->SetWindowActiveQuery([this] { return m_host.IsWindowActive(); });
     // Devices start with host lighting on and the window shown; only an
     // earlier "off" needs telling.
     if (row.followsHost && !m_hostLighting)

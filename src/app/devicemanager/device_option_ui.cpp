@@ -131,7 +131,6 @@ bool CDeviceOptionUI::IsItemSelected() {
 
 void CDeviceOptionUI::LinkDevice(devices::CNorvalisUSBDevice* device) {
     m_device = device;
-    m_picturePanel = device != nullptr ? device->GetPicturePanel() : nullptr;
     if (device != nullptr)
         device->SetSelectorItem(this);
 }

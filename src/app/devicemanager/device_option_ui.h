@@ -6,7 +6,6 @@
 // watched while it is connected.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -92,7 +91,6 @@ public:
 
     void LinkDevice(devices::CNorvalisUSBDevice* device);
     devices::CNorvalisUSBDevice* GetDevice() const { return m_device; }
-    ui::CControlUI* GetPicturePanel() const { return m_picturePanel; }
 
     // Where the item asks to be shown or hidden, and under which number.
     void SetMainWindow(platform::WindowHandle window, int selectorIndex) {
@@ -100,10 +98,8 @@ public:
         m_selectorIndex = selectorIndex;
     }
     int GetSelectorIndex() const { return m_selectorIndex; }
-    // Whether the window is active decides whether a frame repaints the picture.
-    void SetWindowActiveQuery(std::function<bool()> query) { m_windowActive = std::move(query); }
-    // The window is back on screen: frames that slowed down while it was
-    // away come at once instead of at the next heartbeat.
+    // The picture is back on screen: its frames, resting while nobody saw
+    // it, start again at once.
     void PresentSoon();
     void RefreshSoon(uint32_t delayMs) override;
     void OnLinkChecked(bool alive) override;
@@ -142,10 +138,8 @@ private:
     int m_powerPageIndex = -1;
     bool m_linked = false;
     devices::CNorvalisUSBDevice* m_device = nullptr;
-    ui::CControlUI* m_picturePanel = nullptr;
     platform::WindowHandle m_mainWindow = platform::kNoWindow;
     int m_selectorIndex = -1;
-    std::function<bool()> m_windowActive;
     // What waits for the answer of a link check.
     bool m_syncAwaitsLink = false;
     // The frames stopped because nobody sees the picture; PresentSoon starts
