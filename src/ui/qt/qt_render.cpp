@@ -53,6 +53,18 @@ void ApplyMask(QImage& img, uint32_t mask) {
     }
 }
 
+// Smooth scaling turns Qt's fast blit into a filtered fill (spread over pool
+// threads for tall pictures) even where nothing scales: it is on only for a
+// part drawn at another size.
+void DrawScaled(QPainter& painter, const QRect& dst, const QImage& img, const QRect& src) {
+    const bool scaled = dst.size() != src.size();
+    if (scaled)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(dst, img, src);
+    if (scaled)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
 }  // namespace
 
 ImageCache& ImageCache::Instance() {
@@ -255,7 +267,7 @@ void QtRenderEngine::DrawPart(const QImage& img, const QRect& dst, const QRect& 
     if (dst.isEmpty() || src.isEmpty())
         return;
     if (!xTiled && !yTiled) {
-        m_painter->drawImage(dst, img, src);
+        DrawScaled(*m_painter, dst, img, src);
         return;
     }
     // A tiled axis repeats the part at its own size; the other axis stretches.
@@ -265,7 +277,7 @@ void QtRenderEngine::DrawPart(const QImage& img, const QRect& dst, const QRect& 
     m_painter->setClipRect(dst, Qt::IntersectClip);
     for (int y = dst.top(); y < dst.top() + dst.height(); y += tileH) {
         for (int x = dst.left(); x < dst.left() + dst.width(); x += tileW)
-            m_painter->drawImage(QRect(x, y, tileW, tileH), img, src);
+            DrawScaled(*m_painter, QRect(x, y, tileW, tileH), img, src);
     }
     m_painter->restore();
 }
@@ -314,7 +326,7 @@ void QtRenderEngine::DrawNinePatch(const QImage& img, const QRect& dst, const QR
             const QRect sp(sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]);
             const QRect dp(dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]);
             if (!sp.isEmpty() && !dp.isEmpty())
-                m_painter->drawImage(dp, img, sp);
+                DrawScaled(*m_painter, dp, img, sp);
         }
     }
 }
@@ -374,9 +386,11 @@ bool QtRenderEngine::DrawImage(const UiRect& rect, const ImageDescription& image
         m_painter = saved;
     };
 
-    m_painter->save();
-    m_painter->setOpacity(m_painter->opacity() * opacity);
-    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Only a faded picture changes the painter's opacity (a saved state per
+    // picture costs more than the blit of a small one).
+    const qreal opacityBefore = m_painter->opacity();
+    if (opacity < 1.0)
+        m_painter->setOpacity(opacityBefore * opacity);
     if (tint == 0) {
         paint(*m_painter, dst);
     } else {
@@ -396,7 +410,6 @@ bool QtRenderEngine::DrawImage(const UiRect& rect, const ImageDescription& image
             drawn.fill(Qt::transparent);
             {
                 QPainter p(&drawn);
-                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
                 paint(p, QRect(QPoint(0, 0), size));
             }
             TintMask made{path,         src,
@@ -435,7 +448,8 @@ bool QtRenderEngine::DrawImage(const UiRect& rect, const ImageDescription& image
         }
         m_painter->drawImage(dst.topLeft(), mask->tinted);
     }
-    m_painter->restore();
+    if (opacity < 1.0)
+        m_painter->setOpacity(opacityBefore);
     return true;
 }
 
