@@ -179,6 +179,7 @@ void HostWidget::paintEvent(QPaintEvent* event) {
     // A few changed controls far apart are painted rect by rect, so what lies
     // between them is not painted again; many are painted in one pass, since
     // each pass walks the whole tree.
+    m_host->OnRepaintStarted();
     const QRegion& region = event->region();
     if (region.rectCount() > kMaxPaintPasses) {
         m_host->PaintInto(painter, region.boundingRect());
@@ -623,8 +624,19 @@ void QtWindowHost::SetTopmost(bool on) {
 }
 
 void QtWindowHost::Invalidate(const UiRect& rc) {
-    if (m_widget && !m_destroyed)
-        m_widget->update(rc.left, rc.top, rc.Width(), rc.Height());
+    if (!m_widget || m_destroyed || rc.IsEmpty())
+        return;
+    // A few changed controls are repainted each on its own. Past that (a whole
+    // keyboard of changing lights) the repaint becomes the one rect around
+    // them: a region of many rects costs Qt a clip of many spans for every
+    // picture drawn, which it blends on pool threads.
+    m_dirtyBounds = m_dirtyCount == 0 ? rc : m_dirtyBounds.Union(rc);
+    const UiRect& r = ++m_dirtyCount > kMaxPaintPasses ? m_dirtyBounds : rc;
+    m_widget->update(r.left, r.top, r.Width(), r.Height());
+}
+
+void QtWindowHost::OnRepaintStarted() {
+    m_dirtyCount = 0;
 }
 
 void QtWindowHost::SetIcon(int resourceId) {

@@ -95,6 +95,8 @@ public:
     bool Dispatch(uint32_t msg, uintptr_t wParam, intptr_t lParam);
     // Paints the window's controls into any paint device (the widget, a picture).
     void PaintInto(QPainter& painter, const QRect& clip);
+    // Called as a repaint starts: what was invalidated until now is in it.
+    void OnRepaintStarted();
     // Whether a press at this client point starts moving the window.
     bool IsCaptionPoint(QPoint pt) const;
     // Shows, moves or hides the native editor to match the focused control.
@@ -125,6 +127,9 @@ private:
     QEventLoop* m_modalLoop = nullptr;
     ShowState m_state = ShowState::Hidden;
     UiRect m_rect;
+    // What was invalidated since the last repaint: how many rects, and around them.
+    int m_dirtyCount = 0;
+    UiRect m_dirtyBounds;
     uint32_t m_style = 0;
     uint32_t m_exStyle = 0;
     bool m_topmost = false;
