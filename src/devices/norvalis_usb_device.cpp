@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <optional>
 
 #include "controls/device_picture.h"
@@ -489,12 +490,36 @@ void CNorvalisUSBDevice::StartLightThread() {
     // The first tick is taken here, so a clock that moves on before the thread
     // runs still counts that tick.
     const int64_t firstTick = platform::NextTickUs(platform::CurrentClock().NowUs());
+    m_lightWakeUs.store(0);
     m_lightThread.Start(
         "light", [this, firstTick](platform::Event& stop) { LightThreadBody(stop, firstTick); });
 }
 
 void CNorvalisUSBDevice::StopLightThread() {
     m_lightThread.Stop();
+}
+
+// One timer tick's work: the preview's pass (or the effect step due), and the
+// frame for a device that takes them.
+void CNorvalisUSBDevice::LightPass(int64_t tickUs, int& passes, int64_t& lastSentUs,
+                                   int64_t& pauseUntilUs) {
+    // While the lights follow the synchronised effect, that effect drives them.
+    if (IsSynchronised())
+        return;
+    if (m_renderer) {
+        m_renderer->Pass(m_preview, static_cast<uint32_t>(tickUs / 1000));
+    } else if (++passes >= PassesPerStep(GetLightParams().speed)) {
+        passes = 0;
+        StepCurrentEffect();
+    }
+    if (StreamsLightFrames() && tickUs >= pauseUntilUs &&
+        tickUs - lastSentUs >= kLightStreamPeriodUs) {
+        lastSentUs = tickUs;
+        // A frame the device did not take is not sent again; the stream rests
+        // a moment instead of pressing on.
+        if (!SendLightFrame())
+            pauseUntilUs = tickUs + kLightStreamPauseUs;
+    }
 }
 
 void CNorvalisUSBDevice::LightThreadBody(platform::Event& stop, int64_t firstTickUs) {
@@ -505,7 +530,8 @@ void CNorvalisUSBDevice::LightThreadBody(platform::Event& stop, int64_t firstTic
     int passes = 0;
     for (;;) {
         if (!m_command.IsOpen()) {
-            if (!clock.WaitUntil(clock.NowUs() + kClosedIdleUs, &stop))
+            m_lightWakeUs.store(clock.NowUs() + kClosedIdleUs);
+            if (!clock.WaitUntil(m_lightWakeUs.load(), &stop))
                 break;
             nextTick = platform::NextTickUs(clock.NowUs());
             continue;
@@ -513,35 +539,23 @@ void CNorvalisUSBDevice::LightThreadBody(platform::Event& stop, int64_t firstTic
         if (!LightFramesWanted()) {
             // Nobody sees the frames: rest until the window is back (or the
             // device starts taking them), then go on from the next tick.
+            m_lightWakeUs.store(std::numeric_limits<int64_t>::max());
             if (platform::WaitForAny({&stop, &m_lightWake}, platform::kInfinite) == 0)
                 break;
             nextTick = m_lightResumeTickUs.load();
             continue;
         }
-        if (!clock.WaitUntil(nextTick, &stop))
+        const int ticks = StreamsLightFrames() ? 1 : kPreviewTicksPerWake;
+        m_lightWakeUs.store(nextTick + (ticks - 1) * platform::kTimerTickUs);
+        if (!clock.WaitUntil(m_lightWakeUs.load(), &stop))
             break;
         const int64_t now = clock.NowUs();
-        nextTick += platform::kTimerTickUs;
+        for (int i = 0; i < ticks && nextTick <= now; ++i, nextTick += platform::kTimerTickUs) {
+            LightPass(nextTick, passes, lastSentUs, pauseUntilUs);
+            m_lightPasses.fetch_add(1);
+        }
         if (nextTick <= now)
             nextTick = platform::NextTickUs(now);  // fell behind: skip, do not burst
-        // While the lights follow the synchronised effect, that effect drives them.
-        if (!IsSynchronised()) {
-            if (m_renderer) {
-                m_renderer->Pass(m_preview, static_cast<uint32_t>(now / 1000));
-            } else if (++passes >= PassesPerStep(GetLightParams().speed)) {
-                passes = 0;
-                StepCurrentEffect();
-            }
-            if (StreamsLightFrames() && now >= pauseUntilUs &&
-                now - lastSentUs >= kLightStreamPeriodUs) {
-                lastSentUs = now;
-                // A frame the device did not take is not sent again; the
-                // stream rests a moment instead of pressing on.
-                if (!SendLightFrame())
-                    pauseUntilUs = now + kLightStreamPauseUs;
-            }
-        }
-        m_lightPasses.fetch_add(1);
     }
     platform::Trace("device: light thread stopped");
 }

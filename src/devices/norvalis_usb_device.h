@@ -93,6 +93,11 @@ public:
 inline constexpr int64_t kLightStreamPeriodUs = 50'000;
 inline constexpr int64_t kLightStreamPauseUs = 200'000;
 
+// While only the picture shows the frames (20 a second), the light thread
+// wakes every this many timer ticks and makes their passes together: a wake
+// costs more than a pass. A device taking the frames wakes it on every tick.
+inline constexpr int kPreviewTicksPerWake = 3;
+
 // The light modes a device's page offers (names, whether each is shown, the
 // device's own numbers), its light areas and the user's light effect names,
 // from the installed and the user's light files.
@@ -375,6 +380,10 @@ public:
     bool IsLightThreadRunning() const { return m_lightThread.Running(); }
     // Tick passes the light thread has made (diagnostics and tests).
     uint64_t LightPasses() const { return m_lightPasses.load(); }
+    // The clock time the light thread waits for next (the largest time while
+    // it rests): once later than the clock's time, the thread has made every
+    // pass due.
+    int64_t LightWakeUs() const { return m_lightWakeUs.load(); }
 
     // Opens the event collection of that slot for reading and starts its
     // event thread (also when the open fails: the thread then only waits to
@@ -453,6 +462,7 @@ private:
     };
 
     void LightThreadBody(platform::Event& stop, int64_t firstTickUs);
+    void LightPass(int64_t tickUs, int& passes, int64_t& lastSentUs, int64_t& pauseUntilUs);
     void PollThreadBody(platform::Event& stop);
     void Ask(std::atomic<bool>& question);
     void EventThreadBody(platform::Event& stop, EventSlot slot);
@@ -512,6 +522,7 @@ private:
     platform::Event m_lightWake{platform::Event::ResetMode::Auto};
     // The tick a resting light thread goes on from, taken by whoever wakes it.
     std::atomic<int64_t> m_lightResumeTickUs{0};
+    std::atomic<int64_t> m_lightWakeUs{0};
     std::atomic<uint64_t> m_lightPasses{0};
     std::array<EventChannel, 2> m_eventChannels;
 

@@ -16,6 +16,7 @@
 #include "profiles/panel/device_profile_ui.h"
 #include "sim/simulated_device.h"
 #include "support/eventually.h"
+#include "support/light_ticks.h"
 #include "support/temp_env.h"
 #include "support/ui_harness.h"
 #include "ui/builder.h"
@@ -137,13 +138,7 @@ protected:
         return true;
     }
     // Moves the clock one timer tick at a time; the light thread makes a pass on each.
-    void Ticks(int n) {
-        for (int i = 0; i < n; ++i) {
-            const uint64_t before = device->LightPasses();
-            harness.Clock().AdvanceUs(platform::kTimerTickUs);
-            ASSERT_TRUE(testsupport::Eventually([&] { return device->LightPasses() > before; }));
-        }
-    }
+    void Ticks(int n) { ASSERT_TRUE(testsupport::AdvanceLightTicks(harness.Clock(), *device, n)); }
     std::vector<uint8_t> Record() {
         return headset->Core().ReadRegion(Region::Settings, 0, mem::kRecordBytes);
     }

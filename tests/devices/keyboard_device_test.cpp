@@ -21,6 +21,7 @@
 #include "profiles/profile_paths.h"
 #include "sim/simulated_device.h"
 #include "support/eventually.h"
+#include "support/light_ticks.h"
 #include "support/temp_env.h"
 #include "support/ui_harness.h"
 #include "ui/builder.h"
@@ -657,13 +658,7 @@ protected:
         device->SetLightParams(light);
     }
     // Moves the clock one timer tick at a time; the light thread makes a pass on each.
-    void Ticks(int n) {
-        for (int i = 0; i < n; ++i) {
-            const uint64_t before = device->LightPasses();
-            harness.Clock().AdvanceUs(platform::kTimerTickUs);
-            ASSERT_TRUE(testsupport::Eventually([&] { return device->LightPasses() > before; }));
-        }
-    }
+    void Ticks(int n) { ASSERT_TRUE(testsupport::AdvanceLightTicks(harness.Clock(), *device, n)); }
     static constexpr uint8_t kLiveColours = 0x12;
 };
 
@@ -701,14 +696,14 @@ TEST_F(KeyboardPreviewStreamTest, AKeyPressLightsItsKeyInTheReactiveMode) {
     ConnectAndSync();
     ChooseMode(7, 10, 20, 30);
     device->StartLightThread();
-    Ticks(2);
+    Ticks(devices::kPreviewTicksPerWake);  // the mode has started
     // A device key no position has: nothing lights.
     device->OnDeviceEventCode(0x05FE);
     // The keyboard reports the key's press by its own index.
     const uint8_t deviceKey = device->Maps().deviceKey[kA];
     ASSERT_NE(deviceKey, kNoIndex);
     device->OnDeviceEventCode(static_cast<uint16_t>(0x0500u | deviceKey));
-    Ticks(1);
+    Ticks(devices::kPreviewTicksPerWake);
     EXPECT_GT(devices::LedIntensity(device->GetLedColour(kA)), 0);
     EXPECT_EQ(devices::LedIntensity(device->GetLedColour(kF1)), 0);
 }

@@ -16,6 +16,7 @@
 #include "profiles/panel/device_profile_ui.h"
 #include "sim/simulated_device.h"
 #include "support/eventually.h"
+#include "support/light_ticks.h"
 #include "support/temp_env.h"
 #include "support/ui_harness.h"
 #include "ui/builder.h"
@@ -134,13 +135,7 @@ protected:
             codes.push_back(f.Command());
         return codes;
     }
-    void Ticks(int n) {
-        for (int i = 0; i < n; ++i) {
-            const uint64_t before = device->LightPasses();
-            harness.Clock().AdvanceUs(platform::kTimerTickUs);
-            ASSERT_TRUE(testsupport::Eventually([&] { return device->LightPasses() > before; }));
-        }
-    }
+    void Ticks(int n) { ASSERT_TRUE(testsupport::AdvanceLightTicks(harness.Clock(), *device, n)); }
 
     testsupport::TempEnv env;
     testsupport::UiHarness harness;

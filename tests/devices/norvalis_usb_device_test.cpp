@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "sim/simulated_device.h"
 #include "support/eventually.h"
+#include "support/light_ticks.h"
 #include "support/temp_env.h"
 #include "support/ui_harness.h"
 #include "transport/virtual_hid.h"
@@ -32,6 +33,7 @@ using devices::PackLed;
 using testsupport::TestWindow;
 using testsupport::UiHarness;
 
+using devices::kPreviewTicksPerWake;
 using testsupport::Eventually;
 
 using catalog::DeviceType;
@@ -546,12 +548,8 @@ protected:
         m_device.SetLightParams(r);
     }
     void TearDown() override { m_device.StopLightThread(); }
-    // Moves the clock one tick and waits until the thread has made that pass.
-    void Tick() {
-        const uint64_t before = m_device.LightPasses();
-        m_clock.AdvanceUs(platform::kTimerTickUs);
-        ASSERT_TRUE(Eventually([&] { return m_device.LightPasses() > before; }));
-    }
+    // Moves the clock one tick and waits until the thread has made the passes due.
+    void Tick() { ASSERT_TRUE(testsupport::AdvanceLightTicks(m_clock, m_device, 1)); }
 
     platform::VirtualClock m_clock{1'000'000};
     platform::ScopedClock m_scoped{m_clock};
@@ -575,6 +573,24 @@ TEST_F(LightThreadTest, StepsByTheSpeedTableOnTimerTicks) {
     for (int i = 0; i < 3; ++i)
         Tick();
     EXPECT_EQ(m_device.steps.load(), 6);
+}
+
+TEST_F(LightThreadTest, ThePictureAloneWakesTheThreadForSeveralTicksAtOnce) {
+    m_device.CommandProtocol().SetOpen(true);
+    m_device.StartLightThread();
+    for (int i = 1; i < kPreviewTicksPerWake; ++i)
+        Tick();
+    EXPECT_EQ(m_device.LightPasses(), 0u);
+    Tick();
+    EXPECT_EQ(m_device.LightPasses(), static_cast<uint64_t>(kPreviewTicksPerWake));
+
+    // A device taking the frames gets one pass on each tick.
+    m_device.StartStreaming();
+    for (int i = 0; i < kPreviewTicksPerWake; ++i)
+        Tick();  // the wake it was already waiting for
+    const uint64_t passes = m_device.LightPasses();
+    Tick();
+    EXPECT_EQ(m_device.LightPasses(), passes + 1);
 }
 
 TEST_F(LightThreadTest, StreamsAtTheFramePaceAndRestsAfterAFrameNotTaken) {
@@ -636,11 +652,11 @@ TEST_F(LightThreadTest, RestsWhileNobodySeesTheFrames) {
     m_device.SetWindowShown(true);
     Tick();
     Tick();
-    // Hidden while waiting for a tick: at most that one pass, then rest.
+    // Hidden while waiting for its next ticks: at most their passes, then rest.
     m_device.SetWindowShown(false);
     const uint64_t passes = m_device.LightPasses();
     m_clock.AdvanceUs(20 * platform::kTimerTickUs);
-    EXPECT_LE(m_device.LightPasses(), passes + 1);
+    EXPECT_LE(m_device.LightPasses(), passes + kPreviewTicksPerWake);
 
     // A device that takes the frames itself keeps them coming.
     m_device.StartStreaming();
