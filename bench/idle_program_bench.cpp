@@ -5,7 +5,9 @@
 //   /1: its window shown with the keyboard's picture animating, drawn through
 //       Qt's offscreen platform (which skips what no screen shows);
 //   /2: the same on a real X server (a private Xvfb, skipped without one):
-//       the window mapped, painting and flushing each frame (under 1.5 %).
+//       the window mapped, painting and flushing each frame (under 1.5 %);
+//   /3: the same with the mouse's page on screen, its breathing lights
+//       animating (the device attached last is the one shown).
 // cpu_percent_<thread> splits the figure by thread: "discovery" sleeps until
 // the kernel (inotify on the endpoint folder, udev for hidraw) reports a change,
 // so it should stay near zero; 0.17 % of a core went there while it polled
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -93,7 +96,8 @@ void BM_IdleProgramWithAnimatedKeyboard(benchmark::State& state) {
              fs::copy_options::recursive);
     setenv("QUILLON_PROGRAM_DIR", program.c_str(), 1);
     const bool minimised = state.range(0) == 0;
-    const bool onX = state.range(0) == 2;
+    const bool onX = state.range(0) >= 2;
+    const bool mouseShown = state.range(0) == 3;
     pid_t xserver = -1;
     if (onX) {
         char* xargv[] = {const_cast<char*>("Xvfb"),        const_cast<char*>(":97"),
@@ -114,14 +118,27 @@ void BM_IdleProgramWithAnimatedKeyboard(benchmark::State& state) {
     fs::create_directories(vhid);
     fs::permissions(root / "run" / "Quillon", fs::perms::owner_all);
 
-    auto keyboard = sim::SimulatedDevice::Serve(sim::KeyboardModel(), vhid / "kb.sock");
-    auto mouse = sim::SimulatedDevice::Serve(sim::MouseModel(), vhid / "mouse.sock");
-    if (!keyboard || !mouse) {
-        state.SkipWithError("cannot serve the simulated devices");
+    // The device served last is attached last, and shown.
+    std::unique_ptr<sim::SimulatedDevice> keyboard;
+    std::unique_ptr<sim::SimulatedDevice> mouse;
+    auto serve = [&](bool keyboardKind) {
+        auto served = keyboardKind
+                          ? sim::SimulatedDevice::Serve(sim::KeyboardModel(), vhid / "kb.sock")
+                          : sim::SimulatedDevice::Serve(sim::MouseModel(), vhid / "mouse.sock");
+        if (!served)
+            return false;
+        (keyboardKind ? keyboard : mouse) = std::move(*served);
+        return true;
+    };
+    auto stopX = [&] {
         if (xserver > 0) {
             kill(xserver, SIGTERM);
             waitpid(xserver, nullptr, 0);
         }
+    };
+    if (!serve(mouseShown)) {
+        state.SkipWithError("cannot serve the simulated devices");
+        stopX();
         return;
     }
     for (auto _ : state) {
@@ -131,8 +148,15 @@ void BM_IdleProgramWithAnimatedKeyboard(benchmark::State& state) {
             state.SkipWithError("cannot start the program");
             break;
         }
-        // Start-up, the first discovery pass and the keyboard's first read.
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // Start-up and the first device's first read; then the device to show.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (!serve(!mouseShown)) {
+            state.SkipWithError("cannot serve the simulated devices");
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         int early = 0;
         if (waitpid(pid, &early, WNOHANG) == pid) {
             state.SkipWithError("the program ended during start-up");
@@ -163,18 +187,16 @@ void BM_IdleProgramWithAnimatedKeyboard(benchmark::State& state) {
         waitpid(pid, &status, 0);
         state.counters["cpu_percent"] = 100.0 * cpu / wall;
     }
-    keyboard->reset();
-    mouse->reset();
-    if (xserver > 0) {
-        kill(xserver, SIGTERM);
-        waitpid(xserver, nullptr, 0);
-    }
+    keyboard.reset();
+    mouse.reset();
+    stopX();
     fs::remove_all(root);
 }
 BENCHMARK(BM_IdleProgramWithAnimatedKeyboard)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
