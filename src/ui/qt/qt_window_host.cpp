@@ -24,9 +24,6 @@ namespace ui::qt {
 
 namespace {
 
-// Beyond this many separate rects a repaint is done as one.
-constexpr int kMaxPaintPasses = 8;
-
 // Background shown before the controls paint (and where none paints).
 constexpr QRgb kWindowBackground = 0xFF111318;
 
@@ -170,6 +167,13 @@ HostWidget::HostWidget(QtWindowHost* host, QWidget* parent, Qt::WindowFlags flag
     setFocusPolicy(Qt::StrongFocus);
 }
 
+bool HostWidget::event(QEvent* event) {
+    // Qt is about to repaint what it was told of: the rest goes in first.
+    if (event->type() == QEvent::UpdateRequest && m_host != nullptr)
+        m_host->FlushInvalidated();
+    return QWidget::event(event);
+}
+
 void HostWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (m_host == nullptr) {
@@ -179,7 +183,8 @@ void HostWidget::paintEvent(QPaintEvent* event) {
     // A few changed controls far apart are painted rect by rect, so what lies
     // between them is not painted again; many are painted in one pass, since
     // each pass walks the whole tree.
-    m_host->OnRepaintStarted();
+    // A repaint Qt started itself (an expose) leaves what is waiting for the next.
+    m_host->FlushInvalidated();
     const QRegion& region = event->region();
     if (region.rectCount() > kMaxPaintPasses) {
         m_host->PaintInto(painter, region.boundingRect());
@@ -624,18 +629,36 @@ void QtWindowHost::SetTopmost(bool on) {
 }
 
 void QtWindowHost::Invalidate(const UiRect& rc) {
-    if (!m_widget || m_destroyed || rc.IsEmpty())
+    if (!m_widget || m_destroyed || rc.IsEmpty() || !m_widget->isVisible())
         return;
     // A few changed controls are repainted each on its own. Past that (a whole
     // keyboard of changing lights) the repaint becomes the one rect around
     // them: a region of many rects costs Qt a clip of many spans for every
-    // picture drawn, which it blends on pool threads.
-    m_dirtyBounds = m_dirtyCount == 0 ? rc : m_dirtyBounds.Union(rc);
-    const UiRect& r = ++m_dirtyCount > kMaxPaintPasses ? m_dirtyBounds : rc;
-    m_widget->update(r.left, r.top, r.Width(), r.Height());
+    // picture drawn, which it blends on pool threads. Qt hears of the rest
+    // once, just before it repaints.
+    if (m_dirtyCount == 0) {
+        m_widget->update(rc.left, rc.top, rc.Width(), rc.Height());
+        m_dirtyBounds = rc;
+    } else {
+        if (m_dirtyCount < kMaxPaintPasses)
+            m_dirty[static_cast<size_t>(m_dirtyCount)] = rc;
+        m_dirtyBounds = m_dirtyBounds.Union(rc);
+    }
+    ++m_dirtyCount;
 }
 
-void QtWindowHost::OnRepaintStarted() {
+void QtWindowHost::FlushInvalidated() {
+    if (m_dirtyCount > 1 && m_widget && !m_destroyed) {
+        const UiRect& b = m_dirtyBounds;
+        if (m_dirtyCount > kMaxPaintPasses) {
+            m_widget->update(b.left, b.top, b.Width(), b.Height());
+        } else {
+            for (int i = 1; i < m_dirtyCount; ++i) {
+                const UiRect& r = m_dirty[static_cast<size_t>(i)];
+                m_widget->update(r.left, r.top, r.Width(), r.Height());
+            }
+        }
+    }
     m_dirtyCount = 0;
 }
 

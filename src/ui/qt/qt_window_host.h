@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,9 @@ namespace ui::qt {
 
 class QtWindowHost;
 
+// Beyond this many separate rects a repaint is done as one.
+inline constexpr int kMaxPaintPasses = 8;
+
 class HostWidget : public QWidget {
 public:
     HostWidget(QtWindowHost* host, QWidget* parent, Qt::WindowFlags flags);
@@ -31,6 +35,7 @@ public:
     QtWindowHost* Host() const { return m_host; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -95,8 +100,8 @@ public:
     bool Dispatch(uint32_t msg, uintptr_t wParam, intptr_t lParam);
     // Paints the window's controls into any paint device (the widget, a picture).
     void PaintInto(QPainter& painter, const QRect& clip);
-    // Called as a repaint starts: what was invalidated until now is in it.
-    void OnRepaintStarted();
+    // Hands Qt what was invalidated since it was last asked for a repaint.
+    void FlushInvalidated();
     // Whether a press at this client point starts moving the window.
     bool IsCaptionPoint(QPoint pt) const;
     // Shows, moves or hides the native editor to match the focused control.
@@ -127,7 +132,10 @@ private:
     QEventLoop* m_modalLoop = nullptr;
     ShowState m_state = ShowState::Hidden;
     UiRect m_rect;
-    // What was invalidated since the last repaint: how many rects, and around them.
+    // What was invalidated since Qt was last asked for a repaint: the first
+    // rect went to Qt at once (which asks for the repaint), the others wait
+    // here, a few of them each as it is, more as the one rect around them all.
+    std::array<UiRect, kMaxPaintPasses> m_dirty{};
     int m_dirtyCount = 0;
     UiRect m_dirtyBounds;
     uint32_t m_style = 0;
