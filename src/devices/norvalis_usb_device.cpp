@@ -228,14 +228,10 @@ void CNorvalisUSBDevice::WakeLightThread() {
 
 void CNorvalisUSBDevice::SetWindowShown(bool on) {
     m_windowShown.store(on);
-    if (on)
-        WakeLightThread();
 }
 
 void CNorvalisUSBDevice::SetPageShown(bool on) {
     m_pageShown.store(on);
-    if (on)
-        WakeLightThread();
 }
 
 void CNorvalisUSBDevice::OnAudioLevels(std::span<const int32_t> levels) {
@@ -340,6 +336,13 @@ LedColour CNorvalisUSBDevice::GetLedColour(int index) const {
 void CNorvalisUSBDevice::PresentFrame() {
     if (!IsHostLighting())
         return;
+    // The passes due since the last frame, unless the light thread makes them
+    // for a device taking the frames (or is in the middle of one).
+    if (m_lightThread.Running() && m_command.IsOpen() && !StreamsLightFrames()) {
+        std::unique_lock lock(m_passLock, std::try_to_lock);
+        if (lock.owns_lock())
+            MakeDuePasses(platform::CurrentClock().NowUs(), kMostPassesPerFrame);
+    }
     // The picture shows the lights only beside the lighting controls; on the
     // other pages the keys stand dark, so their captions read well.
     const bool shown = m_functionPage == FunctionPage::Lighting;
@@ -490,72 +493,94 @@ void CNorvalisUSBDevice::StartLightThread() {
     // The first tick is taken here, so a clock that moves on before the thread
     // runs still counts that tick.
     const int64_t firstTick = platform::NextTickUs(platform::CurrentClock().NowUs());
+    {
+        std::lock_guard lock(m_passLock);
+        m_nextPassUs = firstTick;
+    }
     m_lightWakeUs.store(0);
-    m_lightThread.Start(
-        "light", [this, firstTick](platform::Event& stop) { LightThreadBody(stop, firstTick); });
+    m_lightThread.Start("light", [this](platform::Event& stop) { LightThreadBody(stop); });
 }
 
 void CNorvalisUSBDevice::StopLightThread() {
     m_lightThread.Stop();
 }
 
-// One timer tick's work: the preview's pass (or the effect step due), and the
-// frame for a device that takes them.
-void CNorvalisUSBDevice::LightPass(int64_t tickUs, int& passes, int64_t& lastSentUs,
-                                   int64_t& pauseUntilUs) {
+// One timer tick's pass: the kind's renderer, or the effect step due.
+void CNorvalisUSBDevice::LightPass(int64_t tickUs) {
+    m_lightPasses.fetch_add(1);
     // While the lights follow the synchronised effect, that effect drives them.
     if (IsSynchronised())
         return;
     if (m_renderer) {
         m_renderer->Pass(m_preview, static_cast<uint32_t>(tickUs / 1000));
-    } else if (++passes >= PassesPerStep(GetLightParams().speed)) {
-        passes = 0;
+    } else if (++m_stepPasses >= PassesPerStep(GetLightParams().speed)) {
+        m_stepPasses = 0;
         StepCurrentEffect();
-    }
-    if (StreamsLightFrames() && tickUs >= pauseUntilUs &&
-        tickUs - lastSentUs >= kLightStreamPeriodUs) {
-        lastSentUs = tickUs;
-        // A frame the device did not take is not sent again; the stream rests
-        // a moment instead of pressing on.
-        if (!SendLightFrame())
-            pauseUntilUs = tickUs + kLightStreamPauseUs;
     }
 }
 
-void CNorvalisUSBDevice::LightThreadBody(platform::Event& stop, int64_t firstTickUs) {
+void CNorvalisUSBDevice::MakeDuePasses(int64_t nowUs, int most) {
+    const int64_t latest = platform::NextTickUs(nowUs) - platform::kTimerTickUs;
+    if (m_nextPassUs > latest)
+        return;
+    if ((latest - m_nextPassUs) / platform::kTimerTickUs >= most) {
+        m_nextPassUs = latest + platform::kTimerTickUs;  // fell behind: skip, do not burst
+        return;
+    }
+    for (; m_nextPassUs <= latest; m_nextPassUs += platform::kTimerTickUs)
+        LightPass(m_nextPassUs);
+}
+
+void CNorvalisUSBDevice::LightThreadBody(platform::Event& stop) {
     platform::IClock& clock = platform::CurrentClock();
-    int64_t nextTick = firstTickUs;
     int64_t lastSentUs = 0;
     int64_t pauseUntilUs = 0;
-    int passes = 0;
     for (;;) {
         if (!m_command.IsOpen()) {
             m_lightWakeUs.store(clock.NowUs() + kClosedIdleUs);
             if (!clock.WaitUntil(m_lightWakeUs.load(), &stop))
                 break;
-            nextTick = platform::NextTickUs(clock.NowUs());
+            std::lock_guard lock(m_passLock);
+            m_nextPassUs = platform::NextTickUs(clock.NowUs());
             continue;
         }
-        if (!LightFramesWanted()) {
-            // Nobody sees the frames: rest until the window is back (or the
-            // device starts taking them), then go on from the next tick.
+        if (!StreamsLightFrames()) {
+            // Only the picture wants the lights: it makes their passes as it
+            // shows them. Rest until the device takes frames, then go on from
+            // the next tick.
             m_lightWakeUs.store(std::numeric_limits<int64_t>::max());
             if (platform::WaitForAny({&stop, &m_lightWake}, platform::kInfinite) == 0)
                 break;
-            nextTick = m_lightResumeTickUs.load();
+            std::lock_guard lock(m_passLock);
+            m_nextPassUs = std::max(m_nextPassUs, m_lightResumeTickUs.load());
             continue;
         }
-        const int ticks = StreamsLightFrames() ? 1 : kPreviewTicksPerWake;
-        m_lightWakeUs.store(nextTick + (ticks - 1) * platform::kTimerTickUs);
+        {
+            std::lock_guard lock(m_passLock);
+            m_lightWakeUs.store(m_nextPassUs);
+        }
         if (!clock.WaitUntil(m_lightWakeUs.load(), &stop))
             break;
         const int64_t now = clock.NowUs();
-        for (int i = 0; i < ticks && nextTick <= now; ++i, nextTick += platform::kTimerTickUs) {
-            LightPass(nextTick, passes, lastSentUs, pauseUntilUs);
-            m_lightPasses.fetch_add(1);
+        int64_t tick = 0;
+        {
+            std::lock_guard lock(m_passLock);
+            if (m_nextPassUs > now)
+                continue;  // the picture made that pass
+            tick = m_nextPassUs;
+            LightPass(tick);
+            m_nextPassUs += platform::kTimerTickUs;
+            if (m_nextPassUs <= now)
+                m_nextPassUs = platform::NextTickUs(now);  // fell behind: skip, do not burst
         }
-        if (nextTick <= now)
-            nextTick = platform::NextTickUs(now);  // fell behind: skip, do not burst
+        if (!IsSynchronised() && StreamsLightFrames() && tick >= pauseUntilUs &&
+            tick - lastSentUs >= kLightStreamPeriodUs) {
+            lastSentUs = tick;
+            // A frame the device did not take is not sent again; the stream
+            // rests a moment instead of pressing on.
+            if (!SendLightFrame())
+                pauseUntilUs = tick + kLightStreamPauseUs;
+        }
     }
     platform::Trace("device: light thread stopped");
 }

@@ -93,10 +93,11 @@ public:
 inline constexpr int64_t kLightStreamPeriodUs = 50'000;
 inline constexpr int64_t kLightStreamPauseUs = 200'000;
 
-// While only the picture shows the frames (20 a second), the light thread
-// wakes every this many timer ticks and makes their passes together: a wake
-// costs more than a pass. A device taking the frames wakes it on every tick.
-inline constexpr int kPreviewTicksPerWake = 3;
+// While only the picture shows the lights, their passes are made as a frame
+// is presented (20 a second, three or four ticks' passes each): a wake of the
+// light thread costs more than a pass. More passes than this due at once (the
+// picture was out of sight) are skipped, not made in a burst.
+inline constexpr int kMostPassesPerFrame = 8;
 
 // The light modes a device's page offers (names, whether each is shown, the
 // device's own numbers), its light areas and the user's light effect names,
@@ -298,8 +299,8 @@ public:
     void SetHostLighting(bool on);
     void SetWindowActive(bool on) { m_windowActive.store(on); }
     // Whether the main window is on screen. Unlike the window-active flag it
-    // stays set while the pointer is elsewhere. While it is clear and the
-    // device does not take the frames itself, the light thread rests.
+    // stays set while the pointer is elsewhere. While it is clear no frame is
+    // presented, so only a device taking the frames keeps its lights passing.
     void SetWindowShown(bool on);
     // Whether this device's page is the one the window shows; a page out of
     // sight draws no preview (the device still gets its frames).
@@ -334,11 +335,6 @@ public:
     bool IsWindowActive() const { return m_windowActive.load(); }
     bool IsWindowShown() const { return m_windowShown.load(); }
     bool IsPageShown() const { return m_pageShown.load(); }
-    // Whether anybody takes the light frames: the window's picture or the
-    // device itself.
-    bool LightFramesWanted() const {
-        return (IsWindowShown() && m_pageShown.load()) || StreamsLightFrames();
-    }
     bool IsSynchronised() const { return m_synchronised.load(); }
     // Null where the picture has no button of that number.
     ui::CDeviceKeyButtonUI* GetKeyButton(int index) const;
@@ -371,14 +367,16 @@ public:
     // Asks off the UI thread for the six status bytes (ReadPowerStatus); they
     // come back on the UI thread to OnPowerStatus.
     void PollStatusSoon();
-    // The light thread: it sleeps to the next timer tick, counts ticks per
-    // effect step by the speed level, steps the current effect and hands the
-    // frame to the device. While the command protocol is closed it idles;
-    // while nobody sees its frames (SetWindowShown) it rests.
+    // The device's lighting preview: on each timer tick a pass (the kind's
+    // renderer, or the current effect step by the speed level). While the
+    // device takes the frames, the light thread makes the passes on their
+    // ticks and hands it each frame; otherwise it rests and PresentFrame makes
+    // the passes due as the picture shows them. While the command protocol is
+    // closed nothing passes.
     void StartLightThread();
     void StopLightThread();
     bool IsLightThreadRunning() const { return m_lightThread.Running(); }
-    // Tick passes the light thread has made (diagnostics and tests).
+    // Tick passes made (diagnostics and tests).
     uint64_t LightPasses() const { return m_lightPasses.load(); }
     // The clock time the light thread waits for next (the largest time while
     // it rests): once later than the clock's time, the thread has made every
@@ -461,8 +459,10 @@ private:
         platform::WorkerThread thread;
     };
 
-    void LightThreadBody(platform::Event& stop, int64_t firstTickUs);
-    void LightPass(int64_t tickUs, int& passes, int64_t& lastSentUs, int64_t& pauseUntilUs);
+    void LightThreadBody(platform::Event& stop);
+    void LightPass(int64_t tickUs);
+    // The passes due by this time, the older ones skipped beyond `most`.
+    void MakeDuePasses(int64_t nowUs, int most);
     void PollThreadBody(platform::Event& stop);
     void Ask(std::atomic<bool>& question);
     void EventThreadBody(platform::Event& stop, EventSlot slot);
@@ -524,6 +524,11 @@ private:
     std::atomic<int64_t> m_lightResumeTickUs{0};
     std::atomic<int64_t> m_lightWakeUs{0};
     std::atomic<uint64_t> m_lightPasses{0};
+    // The passes' state, shared by the light thread and PresentFrame (which
+    // never waits for it): the next tick to pass, passes towards an effect step.
+    std::mutex m_passLock;
+    int64_t m_nextPassUs = 0;
+    int m_stepPasses = 0;
     std::array<EventChannel, 2> m_eventChannels;
 
     // The poll thread: link checks, off the UI thread.

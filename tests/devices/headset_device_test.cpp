@@ -137,7 +137,8 @@ protected:
         }
         return true;
     }
-    // Moves the clock one timer tick at a time; the light thread makes a pass on each.
+    // With host lighting the headset takes the frames: the light thread makes
+    // a pass on each tick.
     void Ticks(int n) { ASSERT_TRUE(testsupport::AdvanceLightTicks(harness.Clock(), *device, n)); }
     std::vector<uint8_t> Record() {
         return headset->Core().ReadRegion(Region::Settings, 0, mem::kRecordBytes);
@@ -203,13 +204,15 @@ TEST_F(HeadsetDeviceTest, WithHostLightingOffNoColoursAreSent) {
     Ticks(4);
     ASSERT_TRUE(testsupport::Eventually([&] { return AllShow({0, 247, 0}); }));
     device->SetHostLighting(false);
-    Ticks(1);
+    harness.Clock().AdvanceUs(platform::kTimerTickUs);
+    ASSERT_TRUE(testsupport::LightThreadRests(*device));
     // A command answered after the reports is the headset having taken them.
     device->RefreshPowerStatus();
     const size_t taken = headset->Leds().ReportsTaken();
     EXPECT_EQ(taken % 12, 0u);
     ASSERT_EQ(Commit(Static(255, 255, 255, 4)), 1);
-    Ticks(8);
+    harness.Clock().AdvanceUs(8 * platform::kTimerTickUs);
+    ASSERT_TRUE(testsupport::LightThreadRests(*device));
     device->RefreshPowerStatus();
     EXPECT_EQ(headset->Leds().ReportsTaken(), taken);
     EXPECT_TRUE(AllShow({0, 247, 0}));

@@ -657,8 +657,10 @@ protected:
         light.blue = blue;
         device->SetLightParams(light);
     }
-    // Moves the clock one timer tick at a time; the light thread makes a pass on each.
+    // The keyboard taking the frames: the light thread makes a pass on each tick.
     void Ticks(int n) { ASSERT_TRUE(testsupport::AdvanceLightTicks(harness.Clock(), *device, n)); }
+    // The picture alone: a frame presented after some ticks makes their passes.
+    void Present(int ticks) { testsupport::PresentAfterTicks(harness.Clock(), *device, ticks); }
     static constexpr uint8_t kLiveColours = 0x12;
 };
 
@@ -681,29 +683,29 @@ TEST_F(KeyboardPreviewStreamTest, HostDrivenModesReachTheKeyboardWithTheWindowHi
     keyboard->Core().ClearLog();
     device->SetWindowShown(true);
     device->StartLightThread();
-    Ticks(8);
-    device->StopLightThread();
+    Present(4);
+    Present(4);
     EXPECT_EQ(LiveFrames(), 0u);
     // The picture shows what the keyboard runs.
-    device->PresentFrame();
     auto* key = device->GetLightButton(kA);
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->GetLightColour(), 0x030201u);
     EXPECT_EQ(key->GetLightAlpha(), 255);
+    device->StopLightThread();
 }
 
 TEST_F(KeyboardPreviewStreamTest, AKeyPressLightsItsKeyInTheReactiveMode) {
     ConnectAndSync();
     ChooseMode(7, 10, 20, 30);
     device->StartLightThread();
-    Ticks(devices::kPreviewTicksPerWake);  // the mode has started
+    Present(1);  // the mode has started
     // A device key no position has: nothing lights.
     device->OnDeviceEventCode(0x05FE);
     // The keyboard reports the key's press by its own index.
     const uint8_t deviceKey = device->Maps().deviceKey[kA];
     ASSERT_NE(deviceKey, kNoIndex);
     device->OnDeviceEventCode(static_cast<uint16_t>(0x0500u | deviceKey));
-    Ticks(devices::kPreviewTicksPerWake);
+    Present(1);
     EXPECT_GT(devices::LedIntensity(device->GetLedColour(kA)), 0);
     EXPECT_EQ(devices::LedIntensity(device->GetLedColour(kF1)), 0);
 }

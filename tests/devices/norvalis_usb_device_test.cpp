@@ -33,7 +33,6 @@ using devices::PackLed;
 using testsupport::TestWindow;
 using testsupport::UiHarness;
 
-using devices::kPreviewTicksPerWake;
 using testsupport::Eventually;
 
 using catalog::DeviceType;
@@ -533,7 +532,7 @@ TEST_F(SimulatedDeviceTest, EventThreadSurvivesTheDeviceGoingAway) {
     EXPECT_FALSE(d.IsEventCollectionOpen(EventSlot::Cable));
 }
 
-// ---- Light thread on the virtual clock
+// ---- Light passes on the virtual clock
 
 class LightThreadTest : public ::testing::Test {
 protected:
@@ -548,49 +547,56 @@ protected:
         m_device.SetLightParams(r);
     }
     void TearDown() override { m_device.StopLightThread(); }
-    // Moves the clock one tick and waits until the thread has made the passes due.
+    // For a device taking the frames: one tick, and the thread's pass on it.
     void Tick() { ASSERT_TRUE(testsupport::AdvanceLightTicks(m_clock, m_device, 1)); }
+    // For the picture alone: some ticks, then a frame presented.
+    void Present(int ticks) { testsupport::PresentAfterTicks(m_clock, m_device, ticks); }
+    bool Resting() { return testsupport::LightThreadRests(m_device); }
 
     platform::VirtualClock m_clock{1'000'000};
     platform::ScopedClock m_scoped{m_clock};
     TestDevice m_device;
 };
 
-TEST_F(LightThreadTest, StepsByTheSpeedTableOnTimerTicks) {
+TEST_F(LightThreadTest, ThePictureMakesThePassesDueAsItsFramesArePresented) {
     m_device.CommandProtocol().SetOpen(true);
     m_device.StartLightThread();
-    for (int i = 0; i < 12; ++i)
-        Tick();
+    // Nobody takes the frames but the picture: the thread rests.
+    EXPECT_TRUE(Resting());
+    for (int i = 0; i < 3; ++i)
+        Present(4);
     EXPECT_EQ(m_device.LightPasses(), 12u);
-    EXPECT_EQ(m_device.steps.load(), 3);
-    EXPECT_EQ(m_device.frames.load(), 0);  // the device does not take frames
+    EXPECT_EQ(m_device.steps.load(), 3);  // by the speed table
+    EXPECT_EQ(m_device.frames.load(), 0);
     EXPECT_EQ(m_device.GetLedColour(0), PackLed(0x11, 0x22, 0x33, 255));
 
     // The fastest speed steps on every tick.
     auto r = m_device.GetLightParams();
     r.speed = 4;
     m_device.SetLightParams(r);
-    for (int i = 0; i < 3; ++i)
-        Tick();
+    Present(3);
     EXPECT_EQ(m_device.steps.load(), 6);
+
+    // Back after a while out of sight: the passes missed are skipped, not
+    // made in a burst, and the next frame goes on.
+    const uint64_t passes = m_device.LightPasses();
+    Present(devices::kMostPassesPerFrame + 1);
+    EXPECT_EQ(m_device.LightPasses(), passes);
+    Present(2);
+    EXPECT_EQ(m_device.LightPasses(), passes + 2);
+
+    // A frame without a tick gone by makes none; a closed device none.
+    Present(0);
+    EXPECT_EQ(m_device.LightPasses(), passes + 2);
+    m_device.CommandProtocol().SetOpen(false);
+    Present(2);
+    EXPECT_EQ(m_device.LightPasses(), passes + 2);
 }
 
-TEST_F(LightThreadTest, ThePictureAloneWakesTheThreadForSeveralTicksAtOnce) {
+TEST_F(LightThreadTest, WithoutItsLightThreadThePictureStandsStill) {
     m_device.CommandProtocol().SetOpen(true);
-    m_device.StartLightThread();
-    for (int i = 1; i < kPreviewTicksPerWake; ++i)
-        Tick();
+    Present(8);
     EXPECT_EQ(m_device.LightPasses(), 0u);
-    Tick();
-    EXPECT_EQ(m_device.LightPasses(), static_cast<uint64_t>(kPreviewTicksPerWake));
-
-    // A device taking the frames gets one pass on each tick.
-    m_device.StartStreaming();
-    for (int i = 0; i < kPreviewTicksPerWake; ++i)
-        Tick();  // the wake it was already waiting for
-    const uint64_t passes = m_device.LightPasses();
-    Tick();
-    EXPECT_EQ(m_device.LightPasses(), passes + 1);
 }
 
 TEST_F(LightThreadTest, StreamsAtTheFramePaceAndRestsAfterAFrameNotTaken) {
@@ -601,6 +607,10 @@ TEST_F(LightThreadTest, StreamsAtTheFramePaceAndRestsAfterAFrameNotTaken) {
     for (int i = 0; i < 16; ++i)
         Tick();
     EXPECT_EQ(m_device.frames.load(), 4);
+    EXPECT_EQ(m_device.LightPasses(), 16u);
+    // The thread makes the passes: a frame presented makes none.
+    Present(0);
+    EXPECT_EQ(m_device.LightPasses(), 16u);
 
     // A frame the device did not take (the next one, on the first of these
     // ticks): none for the next 200 ms, that is 13 ticks.
@@ -620,6 +630,11 @@ TEST_F(LightThreadTest, SynchronisedLightingPausesTheSteps) {
     m_device.CommandProtocol().SetOpen(true);
     m_device.SetSynchronised(true);
     m_device.StartLightThread();
+    Present(4);
+    Present(4);
+    EXPECT_EQ(m_device.steps.load(), 0);
+
+    m_device.StartStreaming();
     for (int i = 0; i < 8; ++i)
         Tick();
     EXPECT_EQ(m_device.steps.load(), 0);
@@ -628,9 +643,16 @@ TEST_F(LightThreadTest, SynchronisedLightingPausesTheSteps) {
 
 TEST_F(LightThreadTest, StopsWhileTheClockStandsStill) {
     m_device.CommandProtocol().SetOpen(true);
+    m_device.StartStreaming();
     m_device.StartLightThread();
     Tick();
     // No tick comes: only the stop event can wake the thread.
+    m_device.StopLightThread();
+    EXPECT_FALSE(m_device.IsLightThreadRunning());
+
+    m_device.streams.store(false);  // resting
+    m_device.StartLightThread();
+    EXPECT_TRUE(Resting());
     m_device.StopLightThread();
     EXPECT_FALSE(m_device.IsLightThreadRunning());
 
@@ -641,55 +663,32 @@ TEST_F(LightThreadTest, StopsWhileTheClockStandsStill) {
     EXPECT_EQ(m_device.steps.load(), 0);
 }
 
-TEST_F(LightThreadTest, RestsWhileNobodySeesTheFrames) {
+TEST_F(LightThreadTest, ADeviceTakingTheFramesGetsThemWithNobodyLooking) {
     m_device.CommandProtocol().SetOpen(true);
     m_device.SetWindowShown(false);
+    m_device.SetPageShown(false);  // and another device's page on screen
     m_device.StartLightThread();
     m_clock.AdvanceUs(20 * platform::kTimerTickUs);
+    EXPECT_TRUE(Resting());
     EXPECT_EQ(m_device.LightPasses(), 0u);
 
-    // Shown again: the animation goes on from the next tick.
-    m_device.SetWindowShown(true);
-    Tick();
-    Tick();
-    // Hidden while waiting for its next ticks: at most their passes, then rest.
-    m_device.SetWindowShown(false);
-    const uint64_t passes = m_device.LightPasses();
-    m_clock.AdvanceUs(20 * platform::kTimerTickUs);
-    EXPECT_LE(m_device.LightPasses(), passes + kPreviewTicksPerWake);
-
-    // A device that takes the frames itself keeps them coming.
+    // The device starts taking them: the thread goes on from the next tick.
     m_device.StartStreaming();
     Tick();
     Tick();
-    EXPECT_GT(m_device.frames.load(), 0);
+    EXPECT_EQ(m_device.LightPasses(), 2u);
+    EXPECT_EQ(m_device.frames.load(), 1);
 
-    // A resting thread still stops at once.
+    // It stops taking them: the thread rests again, and still stops at once.
     m_device.streams.store(false);
     m_clock.AdvanceUs(platform::kTimerTickUs);
+    EXPECT_TRUE(Resting());
     m_device.StopLightThread();
     EXPECT_FALSE(m_device.IsLightThreadRunning());
 }
 
-TEST_F(LightThreadTest, APageOutOfSightDrawsNoPreviewButStillStreams) {
-    m_device.CommandProtocol().SetOpen(true);
-    m_device.SetPageShown(false);  // another device's page is on screen
-    m_device.StartLightThread();
-    m_clock.AdvanceUs(20 * platform::kTimerTickUs);
-    EXPECT_EQ(m_device.LightPasses(), 0u);
-
-    m_device.StartStreaming();  // its own lights still need the frames
-    Tick();
-    EXPECT_EQ(m_device.frames.load(), 1);
-    m_device.streams.store(false);
-
-    m_device.SetPageShown(true);
-    Tick();
-    EXPECT_EQ(m_device.frames.load(), 1);
-    m_device.StopLightThread();
-}
-
 TEST_F(LightThreadTest, ClosedDeviceIdlesAndResumesWhenOpened) {
+    m_device.StartStreaming();
     m_device.StartLightThread();
     m_clock.AdvanceMs(1000);
     m_device.CommandProtocol().SetOpen(true);

@@ -1,8 +1,6 @@
 #pragma once
 
-// Moving a virtual clock under a running device light thread, one timer tick
-// at a time: after each tick, waits until the thread has made every pass due
-// (it may make several at once) and waits for a later time.
+// Moving a virtual clock under a device's lighting preview.
 
 #include <cstdint>
 #include <limits>
@@ -12,6 +10,9 @@
 
 namespace testsupport {
 
+// For a device taking the frames, whose light thread makes the passes: one
+// timer tick at a time, and after each, waits until the thread has made the
+// pass due and waits for a later tick.
 template <typename Device>
 bool AdvanceLightTicks(platform::VirtualClock& clock, const Device& device, int ticks) {
     for (int i = 0; i < ticks; ++i) {
@@ -24,6 +25,21 @@ bool AdvanceLightTicks(platform::VirtualClock& clock, const Device& device, int 
             return false;
     }
     return true;
+}
+
+// Whether the device's light thread rests (nothing takes its frames but the
+// picture, which makes its own passes).
+template <typename Device>
+bool LightThreadRests(const Device& device) {
+    return Eventually([&] { return device.LightWakeUs() == std::numeric_limits<int64_t>::max(); });
+}
+
+// For the picture alone: the clock moves on by some ticks and a frame is
+// presented, as the selector item presents them, which makes the passes due.
+template <typename Device>
+void PresentAfterTicks(platform::VirtualClock& clock, Device& device, int ticks) {
+    clock.AdvanceUs(ticks * platform::kTimerTickUs);
+    device.PresentFrame();
 }
 
 }  // namespace testsupport
