@@ -5,9 +5,10 @@
 //   /1: its window shown with the keyboard's picture animating, drawn through
 //       Qt's offscreen platform (which skips what no screen shows);
 //   /2: the same on a real X server (a private Xvfb, skipped without one):
-//       the window mapped, painting and flushing each frame (under 1.5 %);
-//   /3: the same with the mouse's page on screen, its breathing lights
-//       animating (the device attached last is the one shown).
+//       the window mapped, painting and flushing each frame (under 1.5 %).
+// The second argument chooses the page on screen: 0 the keyboard's (its
+// column wave), 1 the mouse's (its breathing lights); the device attached
+// last is the one shown.
 // cpu_percent_<thread> splits the figure by thread: "discovery" sleeps until
 // the kernel (inotify on the endpoint folder, udev for hidraw) reports a change,
 // so it should stay near zero; 0.17 % of a core went there while it polled
@@ -96,8 +97,8 @@ void BM_IdleProgramWithAnimatedKeyboard(benchmark::State& state) {
              fs::copy_options::recursive);
     setenv("QUILLON_PROGRAM_DIR", program.c_str(), 1);
     const bool minimised = state.range(0) == 0;
-    const bool onX = state.range(0) >= 2;
-    const bool mouseShown = state.range(0) == 3;
+    const bool onX = state.range(0) == 2;
+    const bool mouseShown = state.range(1) == 1;
     pid_t xserver = -1;
     if (onX) {
         char* xargv[] = {const_cast<char*>("Xvfb"),        const_cast<char*>(":97"),
@@ -193,10 +194,11 @@ void BM_IdleProgramWithAnimatedKeyboard(benchmark::State& state) {
     fs::remove_all(root);
 }
 BENCHMARK(BM_IdleProgramWithAnimatedKeyboard)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({2, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
