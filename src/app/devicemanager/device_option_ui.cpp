@@ -174,18 +174,33 @@ void CDeviceOptionUI::DoEvent(ui::TEventUI& event) {
 }
 
 void CDeviceOptionUI::OnPresentFrame() {
-    KillTimer(kTimerPresentFrame);
-    if (m_device == nullptr)
+    if (m_device == nullptr) {
+        StopFrames();
         return;
+    }
     // Each light button the frame changed asks for its own repaint.
     m_device->PresentFrame();
-    if (!m_device->CommandProtocol().IsOpen())
+    if (!m_device->CommandProtocol().IsOpen()) {
+        StopFrames();
         return;
+    }
     // Nobody sees the picture: no frames until it shows again (a device that
     // takes the frames itself gets them from its light thread).
     m_framesResting = !m_device->IsWindowShown() || !m_device->IsPageShown();
-    if (!m_framesResting)
-        SetTimer(kTimerPresentFrame, kPresentFramePeriodMs);
+    if (m_framesResting)
+        StopFrames();
+    else if (m_framesEveryMs != kPresentFramePeriodMs)
+        RunFramesEvery(kPresentFramePeriodMs);  // after a first frame that came sooner
+}
+
+void CDeviceOptionUI::RunFramesEvery(uint32_t ms) {
+    SetTimer(kTimerPresentFrame, ms);
+    m_framesEveryMs = ms;
+}
+
+void CDeviceOptionUI::StopFrames() {
+    KillTimer(kTimerPresentFrame);
+    m_framesEveryMs = 0;
 }
 
 void CDeviceOptionUI::PresentSoon() {
@@ -193,7 +208,7 @@ void CDeviceOptionUI::PresentSoon() {
     // device's first read.
     const bool running = m_manager != nullptr && m_manager->HasTimer(this, kTimerPresentFrame);
     if (running || std::exchange(m_framesResting, false))
-        SetTimer(kTimerPresentFrame, kFirstFrameDelayMs);
+        RunFramesEvery(kFirstFrameDelayMs);
 }
 
 void CDeviceOptionUI::RefreshSoon(uint32_t delayMs) {
@@ -223,7 +238,7 @@ void CDeviceOptionUI::OnSync() {
 void CDeviceOptionUI::FinishSync(bool onReceiver) {
     transport::CDeviceProtocol& protocol = m_device->CommandProtocol();
     m_device->SyncFromDevice();
-    SetTimer(kTimerPresentFrame, kFirstFrameDelayMs);
+    RunFramesEvery(kFirstFrameDelayMs);
     if (WatchesPowerStatus() && protocol.IsOpen())
         SetTimer(kTimerPowerStatus, kPowerFirstMs);
     if (onReceiver)

@@ -119,6 +119,8 @@ private:
     void ApplyIcons();
     void AskMainWindow(bool show);
     void OnPresentFrame();
+    void RunFramesEvery(uint32_t ms);
+    void StopFrames();
     void OnSync();
     void FinishSync(bool onReceiver);
     void OnRefresh();
@@ -145,6 +147,8 @@ private:
     // The frames stopped because nobody sees the picture; PresentSoon starts
     // them again.
     bool m_framesResting = false;
+    // The frame timer's period while it runs (a frame repeats it, not sets it).
+    uint32_t m_framesEveryMs = 0;
     bool m_linkAwaitsLink = false;
     int m_probesLeft = 0;
     bool m_probeAwaitsLink = false;
