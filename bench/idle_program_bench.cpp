@@ -1,5 +1,5 @@
 // CPU time of the whole program with a simulated keyboard and mouse attached
-// and animating, over 10 seconds.
+// and animating, over 10 seconds (QUILLON_BENCH_SECONDS to change it).
 //   /0: its window minimised, as another program of the session could do it
 //       (design budget: under 0.1 % of one core);
 //   /1: its window shown with the keyboard's picture animating, drawn through
@@ -66,6 +66,14 @@ std::map<std::string, double> ThreadCpuSeconds(pid_t pid) {
         byName[name] += RunSeconds(task.path());
     }
     return byName;
+}
+
+// The time measured: 10 seconds, or QUILLON_BENCH_SECONDS (a virtual machine's
+// figures vary from run to run; a longer run steadies them).
+int MeasuredSeconds() {
+    const char* text = std::getenv("QUILLON_BENCH_SECONDS");
+    const int seconds = text != nullptr ? std::atoi(text) : 0;
+    return seconds > 0 ? seconds : 10;
 }
 
 double Total(const std::map<std::string, double>& byName) {
@@ -173,13 +181,13 @@ void BM_IdleProgramWithAnimatedKeyboard(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const std::map<std::string, double> threadsBefore = ThreadCpuSeconds(pid);
         const auto wallBefore = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::this_thread::sleep_for(std::chrono::seconds(MeasuredSeconds()));
         const std::map<std::string, double> threadsAfter = ThreadCpuSeconds(pid);
         const double cpu = Total(threadsAfter) - Total(threadsBefore);
         for (const auto& [name, seconds] : threadsAfter) {
             const auto before = threadsBefore.find(name);
             const double used = seconds - (before != threadsBefore.end() ? before->second : 0);
-            state.counters["cpu_percent_" + name] = 100.0 * used / 10.0;
+            state.counters["cpu_percent_" + name] = 100.0 * used / MeasuredSeconds();
         }
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
