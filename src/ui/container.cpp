@@ -311,10 +311,32 @@ CControlUI* CContainerUI::FindControlAt(UiPoint pt) {
     return IsMouseEnabled() ? this : nullptr;
 }
 
+bool CContainerUI::HidesUnder(const UiRect& rect) const {
+    if (CControlUI::HidesUnder(rect))
+        return true;
+    return IsVisible() && TopmostHiding(rect) != m_items.size();
+}
+
+size_t CContainerUI::TopmostHiding(const UiRect& rect) const {
+    if (GetClientArea().Intersect(rect) != rect)
+        return m_items.size();
+    for (size_t i = m_items.size(); i-- > 0;) {
+        if (m_items[i]->HidesUnder(rect))
+            return i;
+    }
+    return m_items.size();
+}
+
 void CContainerUI::DoPaint(IRenderEngine& render, const UiRect& paint) {
     if (!m_rcItem.Intersects(paint))
         return;
-    CControlUI::DoPaint(render, paint);
+    // A child that paints the whole repaint opaque hides the container's own
+    // painting and the children under it (a picture's lights repainting over
+    // it, while the window's background would be filled again beneath).
+    const size_t hiding = TopmostHiding(paint);
+    const size_t first = hiding == m_items.size() ? 0 : hiding;
+    if (hiding == m_items.size())
+        CControlUI::DoPaint(render, paint);
     const UiRect clip = GetClientArea().Intersect(paint);
     if (clip.IsEmpty() || m_items.empty())
         return;
@@ -323,12 +345,11 @@ void CContainerUI::DoPaint(IRenderEngine& render, const UiRect& paint) {
     const bool narrower = clip != paint;
     if (narrower)
         render.PushClip(clip);
-    for (auto& item : m_items) {
-        if (!item->IsVisible())
+    for (size_t i = first; i < m_items.size(); ++i) {
+        CControlUI& item = *m_items[i];
+        if (!item.IsVisible() || !item.GetPos().Intersects(clip))
             continue;
-        if (!item->GetPos().Intersects(clip))
-            continue;
-        item->DoPaint(render, clip);
+        item.DoPaint(render, clip);
     }
     PaintScrollThumb(render);
     if (narrower)

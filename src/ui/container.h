@@ -86,6 +86,10 @@ public:
     void DoEvent(TEventUI& event) override;
     CControlUI* FindControlAt(UiPoint pt) override;
     void DoPaint(IRenderEngine& render, const UiRect& paint) override;
+    bool HidesUnder(const UiRect& rect) const override;
+    // The topmost shown child hiding all of `rect` (within the client area),
+    // or the number of children when none does.
+    size_t TopmostHiding(const UiRect& rect) const;
 
 protected:
     // Places the children inside `area`; returns the content size for scrolling.

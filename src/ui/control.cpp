@@ -506,13 +506,21 @@ void CControlUI::DoPaint(IRenderEngine& render, const UiRect& paint) {
     PaintBorder(render);
 }
 
+bool CControlUI::HidesUnder(const UiRect& rect) const {
+    return IsVisible() && PaintsOpaque() && m_rcItem.Intersect(rect) == rect;
+}
+
 void CControlUI::PaintBkColor(IRenderEngine& render) {
-    if ((m_bkColor & 0xFF000000u) != 0)
+    // An opaque colour under a picture is drawn with the picture, in one go.
+    if ((m_bkColor & 0xFF000000u) != 0 && !(PaintsOpaque() && !m_bkImage.IsEmpty()))
         render.FillRect(m_rcItem, m_bkColor);
 }
 
 void CControlUI::PaintBkImage(IRenderEngine& render) {
-    DrawImage(render, m_bkImage);
+    if (PaintsOpaque() && !m_bkImage.IsEmpty())
+        render.DrawImageOnColour(m_rcItem, m_bkImage, m_bkColor);
+    else
+        DrawImage(render, m_bkImage);
 }
 
 void CControlUI::PaintStatusImage(IRenderEngine& render) {

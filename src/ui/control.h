@@ -188,6 +188,13 @@ public:
 
     // Painting.
     virtual void DoPaint(IRenderEngine& render, const UiRect& paint);
+    // Whether the control's own painting covers every pixel of its rect (an
+    // opaque background colour, filled by PaintBkColor as the base fills it).
+    // Classes that paint their background otherwise say no.
+    virtual bool PaintsOpaque() const { return (m_bkColor & 0xFF000000u) == 0xFF000000u; }
+    // Whether, shown, the control paints every pixel of `rect` opaque, so
+    // nothing under it there needs painting.
+    virtual bool HidesUnder(const UiRect& rect) const;
     virtual void PaintBkColor(IRenderEngine& render);
     virtual void PaintBkImage(IRenderEngine& render);
     virtual void PaintStatusImage(IRenderEngine& render);

@@ -53,6 +53,7 @@ public:
     AttrResult SetAttribute(std::string_view name, std::string_view value) override;
     void PaintStatusImage(IRenderEngine& render) override;
     void PaintBkColor(IRenderEngine& render) override;
+    bool PaintsOpaque() const override { return false; }
     void PaintText(IRenderEngine& render) override;
     void SetEnabled(bool enabled) override;
     void SetVisible(bool visible) override;
@@ -260,6 +261,7 @@ public:
     void DoEvent(TEventUI& event) override;
     AttrResult SetAttribute(std::string_view name, std::string_view value) override;
     void PaintBkImage(IRenderEngine& render) override;
+    bool PaintsOpaque() const override { return false; }
 
 private:
     void PickAt(UiPoint pt);

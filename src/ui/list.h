@@ -45,6 +45,7 @@ public:
     std::string_view GetClass() const override { return "ListLabelElement"; }
     void DoEvent(TEventUI& event) override;
     void PaintBkColor(IRenderEngine& render) override;
+    bool PaintsOpaque() const override { return false; }
 };
 
 // A row holding controls, laid out left to right.
@@ -53,6 +54,7 @@ public:
     std::string_view GetClass() const override { return "ListContainerElement"; }
     void DoEvent(TEventUI& event) override;
     void PaintBkColor(IRenderEngine& render) override;
+    bool PaintsOpaque() const override { return false; }
 };
 
 class CListUI : public CVerticalLayoutUI, public CListElementOwner {
@@ -125,6 +127,7 @@ public:
     void DoEvent(TEventUI& event) override;
     CControlUI* FindControlAt(UiPoint pt) override;
     void DoPaint(IRenderEngine& render, const UiRect& paint) override;
+    bool PaintsOpaque() const override { return false; }
     AttrResult SetAttribute(std::string_view name, std::string_view value) override;
 
 protected:

@@ -43,6 +43,13 @@ public:
     // Returns false when the picture cannot be loaded.
     virtual bool DrawImage(const UiRect& rect, const ImageDescription& image, uint32_t tint,
                            uint8_t alpha) = 0;
+    // The picture over an opaque colour filling the rect: as FillRect then
+    // DrawImage (an engine may keep the two as one opaque picture).
+    virtual bool DrawImageOnColour(const UiRect& rect, const ImageDescription& image,
+                                   uint32_t argb) {
+        FillRect(rect, argb);
+        return DrawImage(rect, image, 0, 255);
+    }
     // `scale` is the DPI factor in percent applied to the font size.
     virtual void DrawText(const UiRect& rect, std::string_view text, const FontInfo& font,
                           int scale, uint32_t argb, uint32_t align) = 0;

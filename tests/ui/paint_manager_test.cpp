@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/trace.h"
 #include "support/ui_harness.h"
 #include "ui/container.h"
@@ -246,6 +248,42 @@ TEST_F(PaintManagerTest, PaintingGoesThroughTheRenderEngine) {
     pm().Paint(render, {0, 0, 100, 30});
     for (const auto& c : render.calls)
         EXPECT_EQ(c.find("close.png"), std::string::npos) << c;
+}
+
+TEST(PaintOcclusionTest, WhatAnOpaqueControlCoversIsNotPaintedUnderIt) {
+    UiHarness ui;
+    auto wnd = ui.CreateWindow(R"(<Window size="400,300">
+  <VerticalLayout name="root" bkcolor="#FF101010">
+    <Control name="strip" height="50" bkcolor="#FF202020"/>
+    <HorizontalLayout height="200">
+      <VerticalLayout name="panel" width="200" bkcolor="#FF303030" bkimage="pic.png">
+        <Button name="light" float="true" pos="10,10,40,40" bkcolor="#FF404040"/>
+      </VerticalLayout>
+      <Button name="button" width="100" bkcolor="#FF505050"/>
+    </HorizontalLayout>
+  </VerticalLayout>
+</Window>)");
+    ASSERT_TRUE(wnd);
+    CPaintManagerUI& pm = wnd->GetPaintManager();
+    testsupport::RecordingRenderEngine render;
+    auto painted = [&](const std::string& what) {
+        return std::any_of(render.calls.begin(), render.calls.end(),
+                           [&](const std::string& c) { return c.find(what) != std::string::npos; });
+    };
+    // Within the panel: neither the window's colour nor anything under the
+    // panel is painted; the panel's colour with its picture, and its light, are.
+    pm.Paint(render, {15, 65, 35, 85});
+    EXPECT_FALSE(painted("FF101010"));
+    EXPECT_TRUE(painted("fill 0,50,200,250 FF303030"));
+    EXPECT_TRUE(painted("image 0,50,200,250 pic.png"));
+    EXPECT_TRUE(painted("FF404040"));
+    // Across the panel's edge, or over a button (which paints its own states),
+    // what lies under is painted as before.
+    for (const UiRect clip : {UiRect{190, 60, 210, 70}, UiRect{250, 60, 260, 70}}) {
+        render.calls.clear();
+        pm.Paint(render, clip);
+        EXPECT_TRUE(painted("fill 0,0,400,300 FF101010")) << clip.left;
+    }
 }
 
 TEST_F(PaintManagerTest, ChangesInvalidateTheirArea) {

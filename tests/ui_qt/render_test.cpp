@@ -111,6 +111,17 @@ TEST_F(RenderTest, ColoursAndPicturesLandWhereTheDescriptionSays) {
         {"an SVG picture", "bkimage=\"img/square.svg\"", 50, 50, 0xFF00FF00},
         {"a missing picture draws nothing", "bkimage=\"img/none.png\"", 50, 50, kBackground},
         {"a border", "bordersize=\"2\" bordercolor=\"#FF00FF00\"", 20, 50, 0xFF00FF00},
+        {"a picture over its opaque colour",
+         "bkcolor=\"#FF336699\" bkimage=\"file='img/red.png' dest='0,0,10,10'\"", 25, 25,
+         0xFFFF0000},
+        {"the opaque colour around its picture",
+         "bkcolor=\"#FF336699\" bkimage=\"file='img/red.png' dest='0,0,10,10'\"", 50, 50,
+         0xFF336699},
+        {"the opaque colour through its picture's hole",
+         "bkcolor=\"#FF336699\" bkimage=\"file='img/frame.png' corner='2,2,2,2' hole='true'\"", 50,
+         50, 0xFF336699},
+        {"a faded picture over its opaque colour",
+         "bkcolor=\"#FF000000\" bkimage=\"file='img/red.png' fade='0'\"", 50, 50, 0xFF000000},
     };
     for (const PixelCase& c : cases) {
         const QImage img = Render(OneControl(c.attrs));

@@ -453,6 +453,44 @@ bool QtRenderEngine::DrawImage(const UiRect& rect, const ImageDescription& image
     return true;
 }
 
+bool QtRenderEngine::DrawImageOnColour(const UiRect& rect, const ImageDescription& image,
+                                       uint32_t argb) {
+    if (m_painter == nullptr || rect.IsEmpty() || (argb >> 24) != 0xFF)
+        return IRenderEngine::DrawImageOnColour(rect, image, argb);
+    const QSize size(rect.Width(), rect.Height());
+    OnColour* kept = nullptr;
+    for (OnColour& c : m_onColours) {
+        if (c.size == size && c.colour == argb && c.scale == m_scale && c.image == image) {
+            kept = &c;
+            break;
+        }
+    }
+    if (kept == nullptr) {
+        OnColour made{image, argb, m_scale, size, QImage(size, QImage::Format_RGB32), false};
+        made.composed.fill(ToColor(argb));
+        {
+            QPainter p(&made.composed);
+            QPainter* saved = m_painter;
+            const int depth = m_clipDepth;
+            m_painter = &p;
+            m_clipDepth = 0;
+            made.loaded = DrawImage(UiRect{0, 0, size.width(), size.height()}, image, 0, 255);
+            m_painter = saved;
+            m_clipDepth = depth;
+        }
+        if (m_onColours.size() < kOnColours) {
+            m_onColours.push_back(std::move(made));
+            kept = &m_onColours.back();
+        } else {
+            kept = &m_onColours[m_nextOnColour];
+            *kept = std::move(made);
+            m_nextOnColour = (m_nextOnColour + 1) % kOnColours;
+        }
+    }
+    m_painter->drawImage(QPoint(rect.left, rect.top), kept->composed);
+    return kept->loaded;
+}
+
 void QtRenderEngine::DrawText(const UiRect& rect, std::string_view text, const FontInfo& font,
                               int scale, uint32_t argb, uint32_t align) {
     if (m_painter == nullptr || rect.IsEmpty() || text.empty())

@@ -72,6 +72,8 @@ public:
     void FillGradient(const UiRect& rect, uint32_t from, uint32_t to, bool horizontal) override;
     bool DrawImage(const UiRect& rect, const ImageDescription& image, uint32_t tint,
                    uint8_t alpha) override;
+    bool DrawImageOnColour(const UiRect& rect, const ImageDescription& image,
+                           uint32_t argb) override;
     void DrawText(const UiRect& rect, std::string_view text, const FontInfo& font, int scale,
                   uint32_t argb, uint32_t align) override;
     UiSize MeasureText(std::string_view text, const FontInfo& font, int scale) override;
@@ -135,6 +137,21 @@ private:
     size_t m_nextText = 0;
     std::vector<TintMask> m_tintMasks;
     size_t m_nextTintMask = 0;  // the entry replaced next once the list is full
+
+    // A picture over an opaque colour, kept as one opaque picture: repainting
+    // a part of it (the lights over a device's picture) is a copy, not a fill
+    // and a blend.
+    struct OnColour {
+        ImageDescription image;
+        uint32_t colour = 0;
+        int scale = 100;
+        QSize size;
+        QImage composed;  // Format_RGB32
+        bool loaded = false;
+    };
+    static constexpr size_t kOnColours = 4;
+    std::vector<OnColour> m_onColours;
+    size_t m_nextOnColour = 0;
 };
 
 }  // namespace ui::qt
