@@ -368,7 +368,7 @@ HEADSET_LAYOUT = """<?xml version="1.0" encoding="utf-8"?>
     <DeviceProfile name="DeviceProfileItem">
       <VerticalLayout name="{prefix}_page" inset="24,8,24,0" childpadding="8">
         <HorizontalLayout height="{h}" childpadding="24">
-          <SelectPanel name="{prefix}_device_key_light" width="{w}" height="{h}" bkimage="device/{folder}/{folder}.svg">
+          <SelectPanel name="{prefix}_device_key_light" width="{w}" height="{h}" bkcolor="#FF0F1115" bkimage="device/{folder}/{folder}.svg">
 {buttons}
           </SelectPanel>
           <VerticalLayout name="{prefix}_page_tabs" width="240" childpadding="6">
@@ -428,7 +428,7 @@ PAD_LAYOUT = """<?xml version="1.0" encoding="utf-8"?>
     <DeviceProfile name="DeviceProfileItem">
       <VerticalLayout name="{prefix}_page" inset="24,8,24,0" childpadding="8">
         <HorizontalLayout height="{h}" childpadding="24">
-          <SelectPanel name="{prefix}_device_key_light" width="{w}" height="{h}" bkimage="device/{folder}/{folder}.svg">
+          <SelectPanel name="{prefix}_device_key_light" width="{w}" height="{h}" bkcolor="#FF0F1115" bkimage="device/{folder}/{folder}.svg">
 {buttons}
           </SelectPanel>
           <VerticalLayout name="{prefix}_page_tabs" width="240" childpadding="6">

@@ -342,7 +342,7 @@ TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
     <VerticalLayout name="keyboard_page" inset="0,12,0,0" childpadding="8">
       <HorizontalLayout name="keyboard_picture_row" height="{height}">
         <Control/>
-        <SelectPanel name="keyboard_device_key_light" width="{width}" height="{height}" bkimage="device/keyboard/keyboard.svg">
+        <SelectPanel name="keyboard_device_key_light" width="{width}" height="{height}" bkcolor="#FF0F1115" bkimage="device/keyboard/keyboard.svg">
 {buttons}
         </SelectPanel>
         <Control/>

@@ -90,7 +90,7 @@ PAGE = """<?xml version="1.0" encoding="utf-8"?>
         <Control/>
         <HorizontalLayout height="{pic_h}">
           <Control/>
-          <SelectPanel name="mouse_device_key_light" width="{pic_w}" height="{pic_h}" bkimage="device/mouse/mouse.svg">
+          <SelectPanel name="mouse_device_key_light" width="{pic_w}" height="{pic_h}" bkcolor="#FF0F1115" bkimage="device/mouse/mouse.svg">
 {buttons}
           </SelectPanel>
           <Control/>
