@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <cmath>
 
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
@@ -389,7 +390,8 @@ bool QtRenderEngine::DrawImage(const UiRect& rect, const ImageDescription& image
     // Only a faded picture changes the painter's opacity (a saved state per
     // picture costs more than the blit of a small one).
     const qreal opacityBefore = m_painter->opacity();
-    if (opacity < 1.0)
+    const bool faded = tint == 0 && opacity < 1.0;
+    if (faded)
         m_painter->setOpacity(opacityBefore * opacity);
     if (tint == 0) {
         paint(*m_painter, dst);
@@ -426,29 +428,45 @@ bool QtRenderEngine::DrawImage(const UiRect& rect, const ImageDescription& image
                 m_nextTintMask = (m_nextTintMask + 1) % kTintMasks;
             }
         }
-        // Keys of one size often share a colour (a column of a wave, a
-        // breathing keyboard): the last colour made is kept with its coverage.
-        const uint32_t colour = tint & 0x00FFFFFFu;
-        if (mask->tinted.isNull() || mask->tintColour != colour) {
-            if (mask->tinted.isNull())
-                mask->tinted = QImage(size, QImage::Format_ARGB32_Premultiplied);
-            mask->tintColour = colour;
-            const uint32_t red = colour >> 16;
-            const uint32_t green = (colour >> 8) & 0xFF;
-            const uint32_t blue = colour & 0xFF;
+        // Keys of one size often share a colour and an alpha (a column of a
+        // wave, a breathing keyboard): the recent ones are kept.
+        const auto level = static_cast<uint32_t>(std::lround(opacity * 255.0));
+        const uint32_t key = level << 24 | (tint & 0x00FFFFFFu);
+        Tinted* tinted = nullptr;
+        for (Tinted& t : mask->tinted) {
+            if (t.key == key) {
+                tinted = &t;
+                break;
+            }
+        }
+        if (tinted == nullptr) {
+            const size_t pixels = static_cast<size_t>(size.width()) * size.height();
+            const size_t most = std::clamp<size_t>(
+                kTintedPixelsPerMask / std::max<size_t>(pixels, 1), 1, kMostTintedPerMask);
+            if (mask->tinted.size() < most) {
+                mask->tinted.push_back({key, QImage(size, QImage::Format_ARGB32_Premultiplied)});
+                tinted = &mask->tinted.back();
+            } else {
+                tinted = &mask->tinted[mask->nextTinted % mask->tinted.size()];
+                tinted->key = key;
+                mask->nextTinted = (mask->nextTinted + 1) % mask->tinted.size();
+            }
+            const uint32_t red = (key >> 16) & 0xFF;
+            const uint32_t green = (key >> 8) & 0xFF;
+            const uint32_t blue = key & 0xFF;
             for (int y = 0; y < size.height(); ++y) {
                 const uchar* in = mask->coverage.constScanLine(y);
-                auto* out = reinterpret_cast<QRgb*>(mask->tinted.scanLine(y));
+                auto* out = reinterpret_cast<QRgb*>(tinted->image.scanLine(y));
                 for (int x = 0; x < size.width(); ++x) {
-                    const uint32_t a = in[x];
+                    const uint32_t a = (in[x] * level + 127) / 255;
                     out[x] = a << 24 | (red * a + 127) / 255 << 16 | (green * a + 127) / 255 << 8 |
                              (blue * a + 127) / 255;
                 }
             }
         }
-        m_painter->drawImage(dst.topLeft(), mask->tinted);
+        m_painter->drawImage(dst.topLeft(), tinted->image);
     }
-    if (opacity < 1.0)
+    if (faded)
         m_painter->setOpacity(opacityBefore);
     return true;
 }

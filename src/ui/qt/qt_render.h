@@ -97,9 +97,14 @@ private:
     int m_scale = 100;
     int m_clipDepth = 0;
 
-    // A tinted picture is its coverage in the tint's colour. The coverage of
-    // each picture at each size is kept, so an animated light costs one pass
-    // over its pixels instead of a painter and a composition per frame.
+    // A tinted picture is its coverage in the tint's colour at the light's
+    // alpha. The coverage of each picture at each size is kept, and the
+    // coverage in its recent colours and alphas, so an animated light costs at
+    // most one pass over its pixels and one plain blit (no blend at an opacity).
+    struct Tinted {
+        uint32_t key = 0;  // alpha << 24 | colour
+        QImage image;      // Format_ARGB32_Premultiplied
+    };
     struct TintMask {
         QString path;
         QRect source;
@@ -111,10 +116,14 @@ private:
         int scale = 100;
         QSize size;
         QImage coverage;  // Format_Alpha8
-        QImage tinted;    // the coverage in tintColour
-        uint32_t tintColour = 0;
+        std::vector<Tinted> tinted;
+        size_t nextTinted = 0;  // the one replaced next once there are enough
     };
     static constexpr size_t kTintMasks = 64;
+    // Per picture, enough colours for the columns of a wave over a keyboard,
+    // within this many pixels.
+    static constexpr size_t kMostTintedPerMask = 32;
+    static constexpr size_t kTintedPixelsPerMask = 24 * 1024;
 
     // A caption laid out once for its font and box; `fits` false when it is
     // larger than its box (drawn the slow way, clipped).
