@@ -66,6 +66,20 @@ void DrawScaled(QPainter& painter, const QRect& dst, const QImage& img, const QR
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
+// Keeps an entry in a list at most `most` long: once it is full, each new
+// entry replaces the one after the last replaced, in turn.
+template <typename T>
+T& KeepBounded(std::vector<T>& list, size_t& next, size_t most, T&& entry) {
+    if (list.size() < most) {
+        list.push_back(std::move(entry));
+        return list.back();
+    }
+    T& slot = list[next];
+    next = (next + 1) % most;
+    slot = std::move(entry);
+    return slot;
+}
+
 }  // namespace
 
 ImageCache& ImageCache::Instance() {
@@ -419,14 +433,7 @@ bool QtRenderEngine::DrawImage(const UiRect& rect, const ImageDescription& image
                           image.xTiled, image.yTiled,
                           image.mask,   m_scale,
                           size,         drawn.convertToFormat(QImage::Format_Alpha8)};
-            if (m_tintMasks.size() < kTintMasks) {
-                m_tintMasks.push_back(std::move(made));
-                mask = &m_tintMasks.back();
-            } else {
-                mask = &m_tintMasks[m_nextTintMask];
-                *mask = std::move(made);
-                m_nextTintMask = (m_nextTintMask + 1) % kTintMasks;
-            }
+            mask = &KeepBounded(m_tintMasks, m_nextTintMask, kTintMasks, std::move(made));
         }
         // Keys of one size often share a colour and an alpha (a column of a
         // wave, a breathing keyboard): the recent ones are kept.
@@ -496,14 +503,7 @@ bool QtRenderEngine::DrawImageOnColour(const UiRect& rect, const ImageDescriptio
             m_painter = saved;
             m_clipDepth = depth;
         }
-        if (m_onColours.size() < kOnColours) {
-            m_onColours.push_back(std::move(made));
-            kept = &m_onColours.back();
-        } else {
-            kept = &m_onColours[m_nextOnColour];
-            *kept = std::move(made);
-            m_nextOnColour = (m_nextOnColour + 1) % kOnColours;
-        }
+        kept = &KeepBounded(m_onColours, m_nextOnColour, kOnColours, std::move(made));
     }
     m_painter->drawImage(QPoint(rect.left, rect.top), kept->composed);
     return kept->loaded;
@@ -583,14 +583,8 @@ const QtRenderEngine::CachedText* QtRenderEngine::LaidOutText(std::string_view t
     else if ((flags & Qt::AlignBottom) != 0)
         y = static_cast<int>(box.height() - size.height());
     made.offset = QPoint(0, y);
-    if (m_texts.size() < kCachedTexts) {
-        m_texts.push_back(std::move(made));
-        return m_texts.back().fits ? &m_texts.back() : nullptr;
-    }
-    CachedText& slot = m_texts[m_nextText];
-    m_nextText = (m_nextText + 1) % kCachedTexts;
-    slot = std::move(made);
-    return slot.fits ? &slot : nullptr;
+    const CachedText& kept = KeepBounded(m_texts, m_nextText, kCachedTexts, std::move(made));
+    return kept.fits ? &kept : nullptr;
 }
 
 UiSize QtRenderEngine::MeasureText(std::string_view text, const FontInfo& font, int scale) {
