@@ -16,21 +16,33 @@ namespace {
 
 constexpr int kKeyboardLights = 170;
 
-std::unique_ptr<devices::CNorvalisUSBDevice> KeyboardSizedDevice() {
-    auto device = std::make_unique<devices::CNorvalisUSBDevice>();
-    auto* panel = device->AddNew<ui::CSelectPanelUI>();
+// A device taking the frames from its light thread (frames sent nowhere).
+class StreamingDevice : public devices::CNorvalisUSBDevice {
+protected:
+    bool StreamsLightFrames() const override { return true; }
+    bool SendLightFrame() override { return true; }
+};
+
+void SetUpKeyboardSized(devices::CNorvalisUSBDevice& device) {
+    auto* panel = device.AddNew<ui::CSelectPanelUI>();
     for (int i = 0; i < kKeyboardLights; ++i) {
         auto* key = panel->AddNew<ui::CDeviceKeyButtonUI>();
         key->SetName("key_" + std::to_string(i));
         key->SetUserData("light_" + std::to_string(i));
     }
-    device->Configure(
+    device.Configure(
         devices::DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Keyboard)));
     profiles::LightModeRecord r;
     r.brightness = 4;
     r.speed = 4;
     r.multiColour = 1;
-    device->SetLightParams(r);
+    device.SetLightParams(r);
+}
+
+template <typename Device = devices::CNorvalisUSBDevice>
+std::unique_ptr<Device> KeyboardSizedDevice() {
+    auto device = std::make_unique<Device>();
+    SetUpKeyboardSized(*device);
     return device;
 }
 
@@ -51,10 +63,12 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The light thread animating the fastest effect for two seconds, window
-// hidden: the share of one core it takes (design budget: idle under 0.5 %).
+// The light thread of a device taking the frames, animating the fastest effect
+// for two seconds: the share of one core it takes (design budget: idle under
+// 0.5 %). A device only the picture shows runs no passes on its thread: they
+// are made as its frames are presented.
 void BM_LightThreadCpu(benchmark::State& state) {
-    auto device = KeyboardSizedDevice();
+    auto device = KeyboardSizedDevice<StreamingDevice>();
     device->CommandProtocol().SetOpen(true);
     for (auto _ : state) {
         const double cpuBefore = CpuSeconds();
