@@ -87,11 +87,11 @@ public:
     CControlUI* FindControlAt(UiPoint pt) override;
     void DoPaint(IRenderEngine& render, const UiRect& paint) override;
     bool HidesUnder(const UiRect& rect) const override;
+
+protected:
     // The topmost shown child hiding all of `rect` (within the client area),
     // or the number of children when none does.
     size_t TopmostHiding(const UiRect& rect) const;
-
-protected:
     // Places the children inside `area`; returns the content size for scrolling.
     virtual UiSize LayoutChildren(const UiRect& area);
     void PlaceFloat(CControlUI* child, const UiRect& area);
