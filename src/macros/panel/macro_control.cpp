@@ -59,9 +59,13 @@ uint32_t LeadingNumber(std::string_view text, uint32_t limit) {
 }
 
 std::string EventText(const MacroEvent& event) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, event.ToJson());
+    // Built once: a long macro writes a text for each of its thousands of rows.
+    static const Json::StreamWriterBuilder kBuilder = [] {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        return builder;
+    }();
+    return Json::writeString(kBuilder, event.ToJson());
 }
 
 std::optional<MacroEvent> EventFromText(std::string_view text) {
