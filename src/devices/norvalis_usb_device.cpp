@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
+#include "profiles/basic_profiledata.h"
 #include "profiles/json_file.h"
 #include "profiles/light_files.h"
 #include "profiles/profile_paths.h"
@@ -224,6 +225,44 @@ void CNorvalisUSBDevice::WakeLightThread() {
     // thread wakes still counts that tick.
     m_lightResumeTickUs.store(platform::NextTickUs(platform::CurrentClock().NowUs()));
     m_lightWake.Set();
+}
+
+// ---- Profile data
+
+void CNorvalisUSBDevice::SetOptionValue(int value) {
+    m_optionValue = value;
+    if (profiles::CBasicProfiledata* profile = ProfileData())
+        profile->SetDeviceIndex(0);
+}
+
+void CNorvalisUSBDevice::SaveProfileFiles() {
+    profiles::CBasicProfiledata* profile = ProfileData();
+    if (profile == nullptr)
+        return;
+    if (const std::optional<std::filesystem::path> path =
+            profiles::ProfileFilePath(GetDeviceFolderName(), GetCurrentProfileName()))
+        profile->SetProfilePath(*path);
+    profile->SetLightConfigPath(profiles::LightConfigPath(GetDeviceFolderName()));
+}
+
+std::string CNorvalisUSBDevice::GetProfileName() {
+    const profiles::CBasicProfiledata* profile = ProfileData();
+    return profile != nullptr ? profile->GetProfilePath().string() : std::string();
+}
+
+void CNorvalisUSBDevice::SaveProfileData() {
+    profiles::CBasicProfiledata* profile = ProfileData();
+    if (profile == nullptr)
+        return;
+    if (platform::Status saved = profile->Save(); !saved)
+        platform::TraceF("%s: the profile was not saved: %s", GetDeviceFolderName().c_str(),
+                         saved.error().message.c_str());
+}
+
+void CNorvalisUSBDevice::ReadCurrentProfile() {
+    SaveProfileFiles();
+    if (profiles::CBasicProfiledata* profile = ProfileData())
+        profile->LoadProfile(profile->GetProfilePath());
 }
 
 void CNorvalisUSBDevice::SetWindowShown(bool on) {

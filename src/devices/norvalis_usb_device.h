@@ -45,6 +45,10 @@ class CDeviceKeyButtonUI;
 class CTabLayoutUI;
 }  // namespace ui
 
+namespace profiles {
+class CBasicProfiledata;
+}
+
 namespace devices {
 
 inline constexpr std::string_view kDeviceClass = "NorvalisUSBDevice";
@@ -222,10 +226,12 @@ public:
     virtual void ClearReactive();
     virtual void SetFunctionPage(FunctionPage page);
     virtual FunctionPage GetFunctionPage() const { return m_functionPage; }
-    virtual void SaveProfileFiles() {}
-    virtual std::string GetProfileName() { return {}; }
-    virtual void SaveProfileData() {}
-    virtual void SetOptionValue(int value) { m_optionValue = value; }
+    // Every kind keeps its profile data the same way: its files named after
+    // the current profile, saved and named as one.
+    virtual void SaveProfileFiles();
+    virtual std::string GetProfileName();
+    virtual void SaveProfileData();
+    virtual void SetOptionValue(int value);
     virtual int GetOptionValue() const { return m_optionValue; }
     virtual void SetLightParams(const profiles::LightModeRecord& record);
     virtual void SetAudioLight(const profiles::AudioLightRecord& record);
@@ -402,6 +408,10 @@ public:
     intptr_t HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
 
 protected:
+    // The kind's profile data (it owns it); none in the base.
+    virtual profiles::CBasicProfiledata* ProfileData() { return nullptr; }
+    // Points the profile data at the current profile's files and reads them.
+    void ReadCurrentProfile();
     // The picture scan of InitDevicePage, shared with the device classes.
     void ScanPicture();
     // The lighting parameters as the effect steps take them.

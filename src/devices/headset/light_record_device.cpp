@@ -94,31 +94,8 @@ void CLightRecordDevice::UpdatePage() {
 
 // ---- Profile ----
 
-void CLightRecordDevice::SetOptionValue(int value) {
-    CNorvalisUSBDevice::SetOptionValue(value);
-    LightProfile().SetDeviceIndex(0);
-}
-
-void CLightRecordDevice::SaveProfileFiles() {
-    if (const std::optional<std::filesystem::path> path =
-            profiles::ProfileFilePath(GetDeviceFolderName(), GetCurrentProfileName()))
-        LightProfile().SetProfilePath(*path);
-    LightProfile().SetLightConfigPath(profiles::LightConfigPath(GetDeviceFolderName()));
-}
-
-std::string CLightRecordDevice::GetProfileName() {
-    return LightProfile().GetProfilePath().string();
-}
-
-void CLightRecordDevice::SaveProfileData() {
-    if (platform::Status saved = LightProfile().Save(); !saved)
-        platform::TraceF("%s: the profile was not saved: %s", m_row.folderName,
-                         saved.error().message.c_str());
-}
-
 int CLightRecordDevice::LoadCurrentProfile() {
-    SaveProfileFiles();
-    LightProfile().LoadProfile(LightProfile().GetProfilePath());
+    ReadCurrentProfile();
     LoadDeviceFiles();
     return 1;
 }

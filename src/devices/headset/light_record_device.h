@@ -41,10 +41,6 @@ public:
     int WriteProfileSettings(const SettingsWrite& write) override;
     void BuildProfileLists() override;
     void MarkPressedLights() override;
-    void SaveProfileFiles() override;
-    std::string GetProfileName() override;
-    void SaveProfileData() override;
-    void SetOptionValue(int value) override;
     void SetLightParams(const profiles::LightModeRecord& record) override;
 
     // ---- The lighting state ----
@@ -65,6 +61,7 @@ public:
 protected:
     // The kind's profile data (it owns it).
     virtual profiles::CBasicProfiledata& LightProfile() = 0;
+    profiles::CBasicProfiledata* ProfileData() final { return &LightProfile(); }
     const catalog::KindRow& Row() const { return m_row; }
     ui::CControlUI* Find(std::string_view name) const;
 

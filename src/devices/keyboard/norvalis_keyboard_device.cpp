@@ -207,30 +207,8 @@ void CNorvalisKeyboardDevice::ApplyKeyPanel() {
 
 // ---- Profile ----
 
-void CNorvalisKeyboardDevice::SetOptionValue(int value) {
-    CNorvalisUSBDevice::SetOptionValue(value);
-    m_profile.SetDeviceIndex(0);
-}
-
-void CNorvalisKeyboardDevice::SaveProfileFiles() {
-    if (const std::optional<std::filesystem::path> path =
-            profiles::ProfileFilePath(GetDeviceFolderName(), GetCurrentProfileName()))
-        m_profile.SetProfilePath(*path);
-    m_profile.SetLightConfigPath(profiles::LightConfigPath(GetDeviceFolderName()));
-}
-
-std::string CNorvalisKeyboardDevice::GetProfileName() {
-    return m_profile.GetProfilePath().string();
-}
-
-void CNorvalisKeyboardDevice::SaveProfileData() {
-    if (platform::Status saved = m_profile.Save(); !saved)
-        platform::Trace("keyboard: the profile was not saved: " + saved.error().message);
-}
-
 int CNorvalisKeyboardDevice::LoadCurrentProfile() {
-    SaveProfileFiles();
-    m_profile.LoadProfile(m_profile.GetProfilePath());
+    ReadCurrentProfile();
     m_keys = m_profile.GetKeyList();
     LoadDeviceFiles();
     m_system = m_profile.GetKeyboardSystem();

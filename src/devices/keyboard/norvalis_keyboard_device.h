@@ -74,10 +74,6 @@ public:
     int WriteProfileSettings(const SettingsWrite& write) override;
     void BuildProfileLists() override;
     void SetFunctionPage(FunctionPage page) override;
-    void SaveProfileFiles() override;
-    std::string GetProfileName() override;
-    void SaveProfileData() override;
-    void SetOptionValue(int value) override;
     void SetLightParams(const profiles::LightModeRecord& record) override;
     void SetAudioLight(const profiles::AudioLightRecord& record) override;
     void SelectKey(int position) override;
@@ -175,6 +171,7 @@ public:
     intptr_t HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
 
 protected:
+    profiles::CBasicProfiledata* ProfileData() override { return &m_profile; }
     void OnEventUsage(uint16_t usage, EventSlot slot) override;
     std::optional<std::array<uint8_t, 6>> ReadPowerStatus() override;
     void OnPowerStatus(const std::array<uint8_t, 6>& status) override;

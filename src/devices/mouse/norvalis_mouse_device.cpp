@@ -247,30 +247,8 @@ void CNorvalisMouseDevice::ShowPictureColumn() {
 
 // ---- Profile ----
 
-void CNorvalisMouseDevice::SetOptionValue(int value) {
-    CNorvalisUSBDevice::SetOptionValue(value);
-    m_profile.SetDeviceIndex(0);
-}
-
-void CNorvalisMouseDevice::SaveProfileFiles() {
-    if (const std::optional<std::filesystem::path> path =
-            profiles::ProfileFilePath(GetDeviceFolderName(), GetCurrentProfileName()))
-        m_profile.SetProfilePath(*path);
-    m_profile.SetLightConfigPath(profiles::LightConfigPath(GetDeviceFolderName()));
-}
-
-std::string CNorvalisMouseDevice::GetProfileName() {
-    return m_profile.GetProfilePath().string();
-}
-
-void CNorvalisMouseDevice::SaveProfileData() {
-    if (platform::Status saved = m_profile.Save(); !saved)
-        platform::Trace("mouse: the profile was not saved: " + saved.error().message);
-}
-
 int CNorvalisMouseDevice::LoadCurrentProfile() {
-    SaveProfileFiles();
-    m_profile.LoadProfile(m_profile.GetProfilePath());
+    ReadCurrentProfile();
     m_keys = m_profile.GetKeyList();
     MarkReassignedKeys();
     LoadDeviceFiles();
