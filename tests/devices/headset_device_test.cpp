@@ -10,6 +10,7 @@
 #include "audio/panels/panel_classes.h"
 #include "controls/device_picture.h"
 #include "controls/picture_controls.h"
+#include "device_page_fixture.h"
 #include "devices/headset/norvalis_do6533_device.h"
 #include "lighting/light_control.h"
 #include "platform/clock.h"
@@ -49,49 +50,18 @@ public:
     }
 };
 
-class PowerItem : public ui::CControlUI, public IPowerItem {
-public:
-    void SetWirelessCapable(bool) override {}
-    void SetStatus(std::span<const uint8_t, 6> status) override {
-        std::copy(status.begin(), status.end(), shown.begin());
-        ++calls;
-    }
-    std::array<uint8_t, 6> shown{};
-    int calls = 0;
-};
-
 class HeadsetDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("QUILLON_PROGRAM_DIR", QUILLON_TEST_PROGRAM_DIR, 1);
         // No sound card in a test: the audio functions are skipped.
         ::setenv("QUILLON_AUDIO", "none", 1);
-        ui::CPaintManagerUI::SetResourcePath(std::string(QUILLON_SKIN_DIR) + "/");
-        ui::CResourceManager* resources = ui::CResourceManager::GetInstance();
-        ASSERT_TRUE(resources->LoadResource("res.xml"));
-        ASSERT_TRUE(resources->LoadLanguage("lan_en.xml"));
-
-        std::string error;
-        window = harness.CreateWindow(
-            R"(<Window size="1000,640"><VerticalLayout name="holder"/></Window>)", &error,
-            {1000, 640});
-        ASSERT_NE(window, nullptr) << error;
-        ui::CPaintManagerUI& pm = window->GetPaintManager();
-        ui::CDialogBuilder builder;
-        auto built = builder.Create("XML_DEVICE_HEADSET", &tags, &pm);
-        ASSERT_TRUE(built) << built.error().message;
-        device = dynamic_cast<CNorvalisDO6533Device*>(built->get());
-        ASSERT_NE(device, nullptr);
-        device->SetManager(&pm, nullptr, false);
+        devicetest::LoadSkin();
         DevicePageSetup setup =
             DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Headset));
         static_cast<catalog::DeviceIdentity&>(setup.identity) = catalog::kSupportedDevices[10];
         setup.powerItem = &power;
-        device->Configure(setup);
-        auto* holder = dynamic_cast<ui::CContainerUI*>(window->FindControl("holder"));
-        ASSERT_NE(holder, nullptr);
-        holder->Add(std::move(*built));
-        pm.LayoutIfNeeded();
+        devicetest::BuildPage(harness, tags, "XML_DEVICE_HEADSET", setup, "", window, device);
+        ASSERT_NE(device, nullptr);
 
         fs::create_directories(folder);
         auto served = sim::SimulatedDevice::Serve(sim::HeadsetModel(), folder / "hs.sock");
@@ -100,8 +70,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        ui::CResourceManager::GetInstance()->Release();
-        ::unsetenv("QUILLON_PROGRAM_DIR");
+        devicetest::ReleaseSkin();
         ::unsetenv("QUILLON_AUDIO");
     }
 
@@ -148,7 +117,7 @@ protected:
     testsupport::UiHarness harness;
     std::unique_ptr<testsupport::TestWindow> window;
     PageTags tags;
-    PowerItem power;
+    devicetest::PowerItem power;
     CNorvalisDO6533Device* device = nullptr;
     fs::path folder = env.Root() / "vhid";
     std::unique_ptr<sim::SimulatedDevice> headset;

@@ -10,6 +10,7 @@
 
 #include "controls/device_picture.h"
 #include "controls/picture_controls.h"
+#include "device_page_fixture.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "keys/key_set_control.h"
 #include "lighting/keyboard_preview.h"
@@ -64,38 +65,14 @@ public:
 class KeyboardDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("QUILLON_PROGRAM_DIR", QUILLON_TEST_PROGRAM_DIR, 1);
-        ui::CPaintManagerUI::SetResourcePath(std::string(QUILLON_SKIN_DIR) + "/");
-        ui::CResourceManager* resources = ui::CResourceManager::GetInstance();
-        ASSERT_TRUE(resources->LoadResource("res.xml"));
-        ASSERT_TRUE(resources->LoadLanguage("lan_en.xml"));
-
-        std::string error;
-        window = harness.CreateWindow(
-            R"(<Window size="1000,640"><VerticalLayout name="holder"/></Window>)", &error,
-            {1000, 640});
-        ASSERT_NE(window, nullptr) << error;
-        ui::CPaintManagerUI& pm = window->GetPaintManager();
-        ui::CDialogBuilder builder;
-        auto built = builder.Create("XML_DEVICE_KEYBOARD", &tags, &pm);
-        ASSERT_TRUE(built) << built.error().message;
-        device = dynamic_cast<CNorvalisKeyboardDevice*>(built->get());
-        ASSERT_NE(device, nullptr);
-        // As the device manager does it: configured, then placed.
-        device->SetManager(&pm, nullptr, false);
+        devicetest::LoadSkin();
         DevicePageSetup setup =
             DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Keyboard));
-        for (const catalog::DeviceIdentity& id : catalog::kSupportedDevices) {
-            if (id.type == catalog::DeviceType::KeyboardCable &&
-                id.role == catalog::InterfaceRole::Command)
-                static_cast<catalog::DeviceIdentity&>(setup.identity) = id;
-        }
-        device->SetCurrentProfileName("2026_12_13_10_00_00_000");
-        device->Configure(setup);
-        auto* holder = dynamic_cast<ui::CContainerUI*>(window->FindControl("holder"));
-        ASSERT_NE(holder, nullptr);
-        holder->Add(std::move(*built));
-        pm.LayoutIfNeeded();
+        static_cast<catalog::DeviceIdentity&>(setup.identity) =
+            devicetest::CommandIdentity(catalog::DeviceType::KeyboardCable);
+        devicetest::BuildPage(harness, tags, "XML_DEVICE_KEYBOARD", setup,
+                              "2026_12_13_10_00_00_000", window, device);
+        ASSERT_NE(device, nullptr);
 
         fs::create_directories(folder);
         auto served = sim::SimulatedDevice::Serve(sim::KeyboardModel(), folder / "kb.sock");
@@ -104,8 +81,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        ui::CResourceManager::GetInstance()->Release();
-        ::unsetenv("QUILLON_PROGRAM_DIR");
+        devicetest::ReleaseSkin();
     }
 
     void Connect() {

@@ -9,6 +9,7 @@
 
 #include "controls/device_picture.h"
 #include "controls/picture_controls.h"
+#include "device_page_fixture.h"
 #include "devices/mouse/norvalis_mouse_device.h"
 #include "keys/key_set_control.h"
 #include "lighting/light_control.h"
@@ -58,38 +59,14 @@ public:
 class MouseDeviceTest : public ::testing::TestWithParam<Link> {
 protected:
     void SetUp() override {
-        ::setenv("QUILLON_PROGRAM_DIR", QUILLON_TEST_PROGRAM_DIR, 1);
-        ui::CPaintManagerUI::SetResourcePath(std::string(QUILLON_SKIN_DIR) + "/");
-        ui::CResourceManager* resources = ui::CResourceManager::GetInstance();
-        ASSERT_TRUE(resources->LoadResource("res.xml"));
-        ASSERT_TRUE(resources->LoadLanguage("lan_en.xml"));
-
-        std::string error;
-        window = harness.CreateWindow(
-            R"(<Window size="1000,640"><VerticalLayout name="holder"/></Window>)", &error,
-            {1000, 640});
-        ASSERT_NE(window, nullptr) << error;
-        ui::CPaintManagerUI& pm = window->GetPaintManager();
-        ui::CDialogBuilder builder;
-        auto built = builder.Create("XML_DEVICE_MOUSE", &tags, &pm);
-        ASSERT_TRUE(built) << built.error().message;
-        device = dynamic_cast<CNorvalisMouseDevice*>(built->get());
-        ASSERT_NE(device, nullptr);
-        device->SetManager(&pm, nullptr, false);
+        devicetest::LoadSkin();
         DevicePageSetup setup = DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Mouse));
-        const catalog::DeviceType type = GetParam() == Link::Receiver
-                                             ? catalog::DeviceType::MouseReceiver
-                                             : catalog::DeviceType::MouseCable;
-        for (const catalog::DeviceIdentity& id : catalog::kSupportedDevices) {
-            if (id.type == type && id.role == catalog::InterfaceRole::Command)
-                static_cast<catalog::DeviceIdentity&>(setup.identity) = id;
-        }
-        device->SetCurrentProfileName("2026_12_13_10_00_00_000");
-        device->Configure(setup);
-        auto* holder = dynamic_cast<ui::CContainerUI*>(window->FindControl("holder"));
-        ASSERT_NE(holder, nullptr);
-        holder->Add(std::move(*built));
-        pm.LayoutIfNeeded();
+        static_cast<catalog::DeviceIdentity&>(setup.identity) = devicetest::CommandIdentity(
+            GetParam() == Link::Receiver ? catalog::DeviceType::MouseReceiver
+                                         : catalog::DeviceType::MouseCable);
+        devicetest::BuildPage(harness, tags, "XML_DEVICE_MOUSE", setup, "2026_12_13_10_00_00_000",
+                              window, device);
+        ASSERT_NE(device, nullptr);
 
         fs::create_directories(folder);
         auto served = sim::SimulatedDevice::ServeBothLinks(sim::MouseModel(), folder / "ms.sock",
@@ -99,8 +76,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        ui::CResourceManager::GetInstance()->Release();
-        ::unsetenv("QUILLON_PROGRAM_DIR");
+        devicetest::ReleaseSkin();
     }
 
     void ConnectAndSync() {
@@ -432,26 +408,14 @@ TEST_P(MouseDeviceTest, ButtonsSayWhatTheyDoAndWhetherTheyWereChanged) {
     EXPECT_EQ(device->GetKeyButton(5)->GetToolTip(), text("Key_Set") + text("mouse_key_DPI_add"));
 }
 
-// A power item that keeps what it was told.
-class PowerItem : public ui::CControlUI, public IPowerItem {
-public:
-    void SetWirelessCapable(bool) override {}
-    void SetStatus(std::span<const uint8_t, 6> status) override {
-        std::copy(status.begin(), status.end(), told.begin());
-        ++count;
-    }
-    std::array<uint8_t, 6> told{};
-    int count = 0;
-};
-
 TEST_P(MouseDeviceTest, PowerStatusSaysBatteryChargingAndTheLink) {
     ConnectAndSync();
-    PowerItem power;
+    devicetest::PowerItem power;
     device->SetPowerItem(&power);
     device->RefreshPowerStatus();
-    ASSERT_TRUE(harness.Loop().PumpUntil([&] { return power.count > 0; }, platform::Millis(10000)));
+    ASSERT_TRUE(harness.Loop().PumpUntil([&] { return power.calls > 0; }, platform::Millis(10000)));
     const uint8_t wireless = GetParam() == Link::Receiver ? 1 : 0;
-    EXPECT_EQ(power.told, (std::array<uint8_t, 6>{0x50, 0x01, 0x00, wireless, 0x00, 0x00}));
+    EXPECT_EQ(power.shown, (std::array<uint8_t, 6>{0x50, 0x01, 0x00, wireless, 0x00, 0x00}));
     device->SetPowerItem(nullptr);
 }
 

@@ -10,6 +10,7 @@
 
 #include "controls/device_picture.h"
 #include "controls/picture_controls.h"
+#include "device_page_fixture.h"
 #include "devices/mousepad/norvalis_mousepad_device.h"
 #include "lighting/light_control.h"
 #include "platform/clock.h"
@@ -47,46 +48,15 @@ public:
     }
 };
 
-class PowerItem : public ui::CControlUI, public IPowerItem {
-public:
-    void SetWirelessCapable(bool) override {}
-    void SetStatus(std::span<const uint8_t, 6> status) override {
-        std::copy(status.begin(), status.end(), shown.begin());
-        ++calls;
-    }
-    std::array<uint8_t, 6> shown{};
-    int calls = 0;
-};
-
 class MousePadDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("QUILLON_PROGRAM_DIR", QUILLON_TEST_PROGRAM_DIR, 1);
-        ui::CPaintManagerUI::SetResourcePath(std::string(QUILLON_SKIN_DIR) + "/");
-        ui::CResourceManager* resources = ui::CResourceManager::GetInstance();
-        ASSERT_TRUE(resources->LoadResource("res.xml"));
-        ASSERT_TRUE(resources->LoadLanguage("lan_en.xml"));
-
-        std::string error;
-        window = harness.CreateWindow(
-            R"(<Window size="1000,640"><VerticalLayout name="holder"/></Window>)", &error,
-            {1000, 640});
-        ASSERT_NE(window, nullptr) << error;
-        ui::CPaintManagerUI& pm = window->GetPaintManager();
-        ui::CDialogBuilder builder;
-        auto built = builder.Create("XML_DEVICE_MOUSEPAD", &tags, &pm);
-        ASSERT_TRUE(built) << built.error().message;
-        device = dynamic_cast<CNorvalisMousePadDevice*>(built->get());
-        ASSERT_NE(device, nullptr) << "the skin's mousepad page is the mousepad's class";
-        device->SetManager(&pm, nullptr, false);
+        devicetest::LoadSkin();
         DevicePageSetup setup =
             DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::MousePad));
         setup.powerItem = &power;
-        device->Configure(setup);
-        auto* holder = dynamic_cast<ui::CContainerUI*>(window->FindControl("holder"));
-        ASSERT_NE(holder, nullptr);
-        holder->Add(std::move(*built));
-        pm.LayoutIfNeeded();
+        devicetest::BuildPage(harness, tags, "XML_DEVICE_MOUSEPAD", setup, "", window, device);
+        ASSERT_NE(device, nullptr);
 
         fs::create_directories(folder);
         auto served = sim::SimulatedDevice::Serve(sim::MousepadModel(), folder / "mp.sock");
@@ -97,8 +67,7 @@ protected:
         if (device != nullptr)
             device->StopPreviewThread();
         window.reset();
-        ui::CResourceManager::GetInstance()->Release();
-        ::unsetenv("QUILLON_PROGRAM_DIR");
+        devicetest::ReleaseSkin();
     }
 
     void Connect() {
@@ -142,7 +111,7 @@ protected:
     testsupport::UiHarness harness;
     std::unique_ptr<testsupport::TestWindow> window;
     PageTags tags;
-    PowerItem power;
+    devicetest::PowerItem power;
     CNorvalisMousePadDevice* device = nullptr;
     fs::path folder = env.Root() / "vhid";
     std::unique_ptr<sim::SimulatedDevice> pad;
