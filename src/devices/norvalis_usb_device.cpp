@@ -265,6 +265,20 @@ void CNorvalisUSBDevice::ReadCurrentProfile() {
         profile->LoadProfile(profile->GetProfilePath());
 }
 
+bool CNorvalisUSBDevice::ForgetMissingMacros(std::vector<profiles::KeyAssignEntry>& keys,
+                                             size_t macros, bool (*isMacro)(uint8_t type)) {
+    bool changed = false;
+    for (profiles::KeyAssignEntry& key : keys) {
+        if (isMacro(key.normal.type) && key.normal.param1 >= macros) {
+            const uint16_t position = key.normal.position;
+            key.normal = key.defaultCode;
+            key.normal.position = position;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void CNorvalisUSBDevice::SetWindowShown(bool on) {
     m_windowShown.store(on);
 }

@@ -412,6 +412,10 @@ protected:
     virtual profiles::CBasicProfiledata* ProfileData() { return nullptr; }
     // Points the profile data at the current profile's files and reads them.
     void ReadCurrentProfile();
+    // Gives each key bound to a macro past the last of `macros` its default
+    // code back (keeping its place); true when any key changed.
+    static bool ForgetMissingMacros(std::vector<profiles::KeyAssignEntry>& keys, size_t macros,
+                                    bool (*isMacro)(uint8_t type));
     // The picture scan of InitDevicePage, shared with the device classes.
     void ScanPicture();
     // The lighting parameters as the effect steps take them.

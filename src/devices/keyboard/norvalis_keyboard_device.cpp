@@ -281,17 +281,7 @@ void CNorvalisKeyboardDevice::BuildProfileLists() {
 
 void CNorvalisKeyboardDevice::ApplyKeyLayer() {
     BuildProfileLists();
-    const size_t macros = m_macroNames.size();
-    bool changed = false;
-    for (profiles::KeyAssignEntry& key : m_keys) {
-        if (IsMacroType(key.normal.type) && key.normal.param1 >= macros) {
-            const uint16_t position = key.normal.position;
-            key.normal = key.defaultCode;
-            key.normal.position = position;
-            changed = true;
-        }
-    }
-    if (!changed)
+    if (!ForgetMissingMacros(m_keys, m_macroNames.size(), &IsMacroType))
         return;
     SetKeyList(m_keys);
     UpdateAllKeyCaptions();
