@@ -199,10 +199,6 @@ constexpr uint8_t kSevenBits = 0x7F;
 constexpr uint8_t kNibble = 0x0F;
 constexpr int kWheelSpan = 128;
 
-bool SameBytes(const profiles::KeyCode& a, const profiles::KeyCode& b) {
-    return a.type == b.type && a.param1 == b.param1 && a.param2 == b.param2;
-}
-
 uint8_t Low8(uint32_t n) {
     return static_cast<uint8_t>(n & 0xFF);
 }
@@ -278,7 +274,7 @@ uint32_t ParseNumber(std::string_view text) {
 void ShowCode(PanelValues& v, const profiles::KeyCode& given, const profiles::KeyCode& defaultCode,
               size_t macroItems) {
     profiles::KeyCode code = given;
-    if (SameBytes(code, defaultCode))
+    if (profiles::SameBytes(code, defaultCode))
         code.type = kNothing;
     switch (code.type) {
         case kMouseButton:

@@ -72,6 +72,11 @@ struct KeyCode {
 };
 static_assert(sizeof(KeyCode) == 6);
 
+// The same three code bytes, wherever in the key list each code sits.
+inline bool SameBytes(const KeyCode& a, const KeyCode& b) {
+    return a.type == b.type && a.param1 == b.param1 && a.param2 == b.param2;
+}
+
 // One key list element: the Fn layer, the normal layer and the key's default.
 struct KeyAssignEntry {
     KeyCode fn;           // "FnAssignment"

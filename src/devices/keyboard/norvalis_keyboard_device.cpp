@@ -50,10 +50,6 @@ bool IsMacroType(uint8_t type) {
     return type == kMacroKeyType || type == kMacroKeyTypeRepeat;
 }
 
-bool SameBytes(const profiles::KeyCode& a, const profiles::KeyCode& b) {
-    return a.type == b.type && a.param1 == b.param1 && a.param2 == b.param2;
-}
-
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
@@ -793,8 +789,8 @@ void CNorvalisKeyboardDevice::MarkReassignedKeys() {
         if (button == nullptr)
             continue;
         const bool reassigned = static_cast<size_t>(p) < m_keys.size() &&
-                                !SameBytes(m_keys[static_cast<size_t>(p)].normal,
-                                           m_keys[static_cast<size_t>(p)].defaultCode);
+                                !profiles::SameBytes(m_keys[static_cast<size_t>(p)].normal,
+                                                     m_keys[static_cast<size_t>(p)].defaultCode);
         button->SetReassignedMark(reassigned);
         button->SetSelectedLook(false);
         button->SetEditedMark(false);
@@ -818,8 +814,8 @@ void CNorvalisKeyboardDevice::SelectKey(int position) {
             continue;
         }
         const bool changed = static_cast<size_t>(i) < m_keys.size() &&
-                             (!SameBytes(m_keys[static_cast<size_t>(i)].normal,
-                                         m_keys[static_cast<size_t>(i)].defaultCode) ||
+                             (!profiles::SameBytes(m_keys[static_cast<size_t>(i)].normal,
+                                                   m_keys[static_cast<size_t>(i)].defaultCode) ||
                               m_keys[static_cast<size_t>(i)].normal.spare !=
                                   m_keys[static_cast<size_t>(i)].defaultCode.spare);
         if (!changed) {

@@ -64,10 +64,6 @@ bool IsMacroType(uint8_t type) {
     return type == kMacroKeyType || type == kMacroKeyTypeRepeat;
 }
 
-bool SameBytes(const profiles::KeyCode& a, const profiles::KeyCode& b) {
-    return a.type == b.type && a.param1 == b.param1 && a.param2 == b.param2;
-}
-
 std::string ImageOf(std::string_view file) {
     return "file='" + std::string(file) + "'";
 }
@@ -327,8 +323,8 @@ void CNorvalisMouseDevice::MarkReassignedKeys() {
         if (button == nullptr)
             continue;
         const bool reassigned = static_cast<size_t>(p) < m_keys.size() &&
-                                !SameBytes(m_keys[static_cast<size_t>(p)].normal,
-                                           m_keys[static_cast<size_t>(p)].defaultCode);
+                                !profiles::SameBytes(m_keys[static_cast<size_t>(p)].normal,
+                                                     m_keys[static_cast<size_t>(p)].defaultCode);
         button->SetReassignedMark(reassigned);
         button->SetSelectedLook(false);
         button->SetEditedMark(false);
