@@ -249,6 +249,23 @@ std::optional<std::vector<std::vector<MacroEvent>>> MacroStore::EventsAt(
     return events;
 }
 
+MacroStore::DeviceImage MacroStore::ImageAt(std::span<const uint8_t> places,
+                                            size_t capacity) const {
+    const std::optional<std::vector<std::vector<MacroEvent>>> found = EventsAt(places);
+    if (!found)
+        return {};
+    std::vector<size_t> counts;
+    counts.reserve(found->size());
+    for (const std::vector<MacroEvent>& events : *found)
+        counts.push_back(events.size());
+    if (const int over = MacroOverflow(MacroImageLength(counts), capacity); over > 0)
+        return {std::nullopt, over};
+    std::optional<std::vector<uint8_t>> image = BuildMacroImage(*found);
+    if (!image)
+        return {std::nullopt, -1};
+    return {std::move(image), 0};
+}
+
 platform::Status MacroStore::SaveEvents(size_t index, std::span<const MacroEvent> events) {
     const std::vector<MacroInfo> list = List();
     if (index >= list.size())

@@ -83,6 +83,15 @@ public:
     std::optional<std::vector<std::vector<MacroEvent>>> EventsAt(
         std::span<const uint8_t> places) const;
     std::vector<MacroEvent> EventsOf(const MacroInfo& macro) const;
+    // The image of the macros at these places for a device holding `capacity`
+    // bytes. No image with `over` 0: the folder holds no macro; with `over`
+    // above 0: the image is that many bytes too long; below 0: it could not
+    // be built.
+    struct DeviceImage {
+        std::optional<std::vector<uint8_t>> image;
+        int over = 0;
+    };
+    DeviceImage ImageAt(std::span<const uint8_t> places, size_t capacity) const;
     platform::Status SaveEvents(size_t index, std::span<const MacroEvent> events);
 
     // The event file of a macro; nothing when its id cannot name a file here.

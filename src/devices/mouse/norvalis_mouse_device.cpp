@@ -408,21 +408,13 @@ int CNorvalisMouseDevice::WriteMacros(std::span<const uint8_t> numbers) {
     const std::filesystem::path folder = UserFolder();
     if (folder.empty() || numbers.empty())
         return 0;
-    const std::optional<std::vector<std::vector<macros::MacroEvent>>> found =
-        macros::MacroStore(folder).EventsAt(numbers);
-    if (!found)
-        return 0;
-    const std::vector<std::vector<macros::MacroEvent>>& list = *found;
-    std::vector<size_t> counts;
-    for (const std::vector<macros::MacroEvent>& events : list)
-        counts.push_back(events.size());
-    const size_t length = macros::MacroImageLength(counts);
-    if (const int over = macros::MacroOverflow(length, m_tables.Limits().macroCapacity); over > 0)
-        return over;
-    const std::optional<std::vector<uint8_t>> image = macros::BuildMacroImage(list);
-    if (!image || !Attached())
+    const macros::MacroStore::DeviceImage made =
+        macros::MacroStore(folder).ImageAt(numbers, m_tables.Limits().macroCapacity);
+    if (!made.image)
+        return made.over;
+    if (!Attached())
         return -1;
-    const int written = WriteMacroImage(CommandProtocol(), *image);
+    const int written = WriteMacroImage(CommandProtocol(), *made.image);
     if (written != transport::rc::kSuccess) {
         platform::TraceF("mouse: the macros were not written (%d)", written);
         return -1;
