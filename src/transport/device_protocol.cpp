@@ -176,14 +176,17 @@ int CDeviceProtocol::DoExchange(const CommandFrame& frame, Answer& answer, Loggi
         // One byte more than a frame, so that an over-long report shows itself.
         std::array<uint8_t, kFrameSize + 1> buffer{};
         // At most two reads: one stray report (an answer to an earlier frame
-        // that timed out) is skipped. A read that brings nothing leaves the
-        // answer as the last report that did arrive.
+        // that timed out) is skipped. A read that brings nothing ends the
+        // exchange: the second read is there to step over a stray answer,
+        // not to wait again for a device that is silent, which would double
+        // what every unanswered frame costs. The answer then stays the last
+        // report that did arrive.
         for (int attempt = 0; attempt < 2; ++attempt) {
             size_t got = 0;
             buffer.fill(0);
             if (!channel.Read(buffer, got, timeout)) {
                 result = rc::kNoAnswer;
-                continue;
+                break;
             }
             result = rc::kSuccess;
             answer = Answer{};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <numeric>
@@ -529,6 +530,30 @@ TEST_F(ProtocolTest, ALateAnswerIsNoAnswerAndNotTheNextOne) {
     EXPECT_EQ(p.EndTransfer(), 1);
     EXPECT_EQ(fw.ReadRegion(Region::Settings, 0, 10), Pattern(10, 2));
     EXPECT_TRUE(fw.Violations().empty());
+}
+
+// A frame without an answer costs one time-out: once a read has brought
+// nothing, the exchange does not wait a second time. An answer that comes
+// halfway through what a second wait would have been finds the exchange over.
+TEST_F(ProtocolTest, AnUnansweredFrameCostsOneTimeOut) {
+    CDeviceProtocol p;
+    OpenCable(p);
+    sim::Firmware& fw = m_cable->Core();
+    fw.InjectFault({.fault = Fault::LateAnswer, .command = 0x1A});
+    int code = -999;
+    std::thread reader([&] {
+        std::array<uint8_t, 6> status{};
+        code = p.ReadStatus(status, 0);
+    });
+    while (m_cable->HeldAnswers() == 0) {
+        std::this_thread::yield();
+    }
+    // The cable waits 1000 ms for an answer: 1500 ms is past the one wait and
+    // well inside a second one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(m_cable->DeliverLateAnswers(), 1u);
+    reader.join();
+    EXPECT_EQ(code, 0);
 }
 
 // One keyboard reachable by cable and by receiver: what the protocol writes
