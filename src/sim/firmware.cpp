@@ -99,7 +99,7 @@ Reply Firmware::HandleOutputReport(Link link, std::span<const uint8_t> report) {
     ++m_received;
     // Only whole reports of the command collection are frames.
     if (report.size() >= wire::kReportSize && request[wire::kAtReportId] == wire::kReportId) {
-        if (const std::optional<Fault> fault = TakeFault(link, request[wire::kAtCode])) {
+        if (const std::optional<FaultRule> fault = TakeFault(link, request[wire::kAtCode])) {
             ApplyFault(*fault, link, request, reply);
         } else {
             Compose(link, request, reply);
@@ -108,7 +108,8 @@ Reply Firmware::HandleOutputReport(Link link, std::span<const uint8_t> report) {
     if (m_log.size() == kLogCapacity) {
         m_log.pop_front();
     }
-    m_log.push_back({request, report.size(), wire::CheckWordHolds(request), link, reply});
+    m_log.push_back({request, report.size(), wire::CheckWordHolds(request), link, reply,
+                     std::chrono::steady_clock::now()});
     return reply;
 }
 
@@ -211,7 +212,8 @@ void Firmware::ComposeData(Link link, const CommandRule& rule, const Report& req
     }
 }
 
-void Firmware::ApplyFault(Fault fault, Link link, const Report& request, Reply& reply) {
+void Firmware::ApplyFault(const FaultRule& rule, Link link, const Report& request, Reply& reply) {
+    const Fault fault = rule.fault;
     switch (fault) {
         case Fault::NoAnswer:
             return;
@@ -288,12 +290,15 @@ void Firmware::ApplyFault(Fault fault, Link link, const Report& request, Reply& 
         case Fault::LateAnswer:
             reply.late = true;
             break;
+        case Fault::SlowAnswer:
+            reply.delay = rule.delay;
+            break;
         default:
             break;
     }
 }
 
-std::optional<Fault> Firmware::TakeFault(Link link, uint8_t command) {
+std::optional<FaultRule> Firmware::TakeFault(Link link, uint8_t command) {
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if ((it->command && *it->command != command) || (it->link && *it->link != link)) {
             continue;
@@ -302,7 +307,7 @@ std::optional<Fault> Firmware::TakeFault(Link link, uint8_t command) {
             --it->skip;
             return std::nullopt;
         }
-        const Fault fault = it->fault;
+        const FaultRule fault = *it;
         if (--it->count <= 0) {
             m_faults.erase(it);
         }

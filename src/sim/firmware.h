@@ -10,6 +10,7 @@
 // thread feeds it while a test inspects it.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -38,6 +39,8 @@ enum class Fault {
     EchoThenAnswer,  // an unrelated answer first, then the right one
     Unplug,          // the link goes away instead of answering
     LateAnswer,      // the device does its work, but answers only after the host gave up
+    SlowAnswer,      // the device does its work and answers after the rule's delay; the
+                     // frames that come meanwhile are answered as they come
 };
 
 // When an injected fault applies: to frames of one command (or any) on one
@@ -49,6 +52,8 @@ struct FaultRule {
     int skip = 0;
     int count = 1;
     std::optional<Link> link;
+    // How long a SlowAnswer keeps its answer back.
+    std::chrono::milliseconds delay{300};
 };
 
 // What the firmware does with one report: answer with zero or more input
@@ -64,6 +69,8 @@ struct Reply {
     bool unplug = false;
     // The answer is composed but goes out only after the host stopped waiting.
     bool late = false;
+    // The answer is composed but goes out only after this long.
+    std::chrono::milliseconds delay{0};
 };
 
 struct LoggedFrame {
@@ -72,6 +79,8 @@ struct LoggedFrame {
     bool checksumOk = false;
     Link link = Link::Cable;
     Reply reply;  // what the device answered (a late answer included)
+    // When the report arrived.
+    std::chrono::steady_clock::time_point at{};
 
     uint8_t Command() const { return bytes[wire::kAtCode]; }
     uint16_t Offset() const { return wire::Place(bytes); }
@@ -157,11 +166,11 @@ private:
         bool valid = false;
     };
 
-    std::optional<Fault> TakeFault(Link link, uint8_t command);
+    std::optional<FaultRule> TakeFault(Link link, uint8_t command);
     void Compose(Link link, const wire::Report& request, Reply& reply);
     void ComposeData(Link link, const wire::CommandRule& rule, const wire::Report& request,
                      wire::Report& answer);
-    void ApplyFault(Fault fault, Link link, const wire::Report& request, Reply& reply);
+    void ApplyFault(const FaultRule& rule, Link link, const wire::Report& request, Reply& reply);
     void Note(Breach breach, Link link, const wire::Report& request);
     std::vector<uint8_t>& Memory(Region region) {
         return m_regions[static_cast<std::size_t>(region)];

@@ -11,11 +11,11 @@ namespace {
 
 constexpr uint8_t kConsumerReportId = 3;
 
-// How long the host waits for one answer before it gives up: two reads of
-// 1 s on the cable, of 5 s through the receiver. A late answer comes after.
+// How long the host waits for one answer before it gives up: 1 s on the
+// cable, 5 s through the receiver. A late answer comes after.
 constexpr std::chrono::milliseconds kHostPatience[kLinkCount] = {
-    std::chrono::milliseconds{2 * 1000 + 500},
-    std::chrono::milliseconds{2 * 5000 + 500},
+    std::chrono::milliseconds{1000 + 500},
+    std::chrono::milliseconds{5000 + 500},
 };
 
 }  // namespace
@@ -24,6 +24,7 @@ SimulatedDevice::SimulatedDevice(Key, DeviceModel model, Link home)
     : m_firmware(std::move(model)), m_home(home) {}
 
 SimulatedDevice::~SimulatedDevice() {
+    StopSlowAnswers();
     for (auto& live : m_live) {
         live.store(nullptr);
     }
@@ -105,7 +106,54 @@ void SimulatedDevice::OnOutputReport(Link link, std::span<const uint8_t> report)
         m_held.push_back({link, Clock::now(), reply});
         return;
     }
+    if (reply.delay.count() > 0) {
+        HoldSlowAnswer(link, reply);
+        return;
+    }
     Send(link, reply);
+}
+
+void SimulatedDevice::HoldSlowAnswer(Link link, const Reply& reply) {
+    std::lock_guard lock(m_heldMutex);
+    if (m_slowStop)
+        return;
+    m_slow.push_back({link, Clock::now() + reply.delay, reply});
+    if (!m_slowThread.joinable())
+        m_slowThread = std::thread([this] { SlowAnswerThread(); });
+    m_slowWake.notify_one();
+}
+
+void SimulatedDevice::SlowAnswerThread() {
+    std::unique_lock lock(m_heldMutex);
+    while (!m_slowStop) {
+        if (m_slow.empty()) {
+            m_slowWake.wait(lock);
+            continue;
+        }
+        auto first = std::min_element(
+            m_slow.begin(), m_slow.end(),
+            [](const SlowAnswer& a, const SlowAnswer& b) { return a.due < b.due; });
+        if (Clock::now() < first->due) {
+            m_slowWake.wait_until(lock, first->due);
+            continue;
+        }
+        const SlowAnswer due = *first;
+        m_slow.erase(first);
+        lock.unlock();
+        Send(due.link, due.reply);
+        lock.lock();
+    }
+}
+
+void SimulatedDevice::StopSlowAnswers() {
+    {
+        std::lock_guard lock(m_heldMutex);
+        m_slowStop = true;
+        m_slow.clear();
+    }
+    m_slowWake.notify_all();
+    if (m_slowThread.joinable())
+        m_slowThread.join();
 }
 
 void SimulatedDevice::Send(Link link, const Reply& reply) {
@@ -156,6 +204,7 @@ void SimulatedDevice::Unplug(Link link) {
     // What was on its way through a link that is gone never arrives.
     std::lock_guard lock(m_heldMutex);
     std::erase_if(m_held, [link](const HeldAnswer& h) { return h.link == link; });
+    std::erase_if(m_slow, [link](const SlowAnswer& h) { return h.link == link; });
 }
 
 platform::Status SimulatedDevice::Replug(Link link) {

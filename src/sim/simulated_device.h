@@ -11,10 +11,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/result.h"
@@ -93,12 +95,20 @@ private:
         Clock::time_point since;
         Reply reply;
     };
+    struct SlowAnswer {
+        Link link;
+        Clock::time_point due;
+        Reply reply;
+    };
 
     static std::size_t Index(Link link) { return static_cast<std::size_t>(link); }
     platform::Status AddLink(Link link, const std::filesystem::path& socketPath);
     void OnOutputReport(Link link, std::span<const uint8_t> report);
     void Send(Link link, const Reply& reply);
     std::size_t Deliver(bool all, Clock::time_point now);
+    void HoldSlowAnswer(Link link, const Reply& reply);
+    void SlowAnswerThread();
+    void StopSlowAnswers();
 
     Firmware m_firmware;
     HeadsetLeds m_leds;
@@ -108,6 +118,12 @@ private:
     std::array<std::atomic<transport::VirtualHidEndpoint*>, kLinkCount> m_live{};
     mutable std::mutex m_heldMutex;
     std::vector<HeldAnswer> m_held;
+    // Answers of Fault::SlowAnswer, sent by their own thread when due (the
+    // endpoint's thread goes on taking frames meanwhile).
+    std::condition_variable m_slowWake;
+    std::vector<SlowAnswer> m_slow;
+    bool m_slowStop = false;
+    std::thread m_slowThread;
 };
 
 }  // namespace sim

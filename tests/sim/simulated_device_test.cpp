@@ -261,4 +261,31 @@ TEST_F(SimulatedDeviceTest, LateAnswersWaitUntilDelivered) {
     EXPECT_EQ(d.HeldAnswers(), 0u);
 }
 
+// A slow answer keeps only its own frame waiting: a frame written after it is
+// answered first, and the slow one follows. The log says when each came.
+TEST_F(SimulatedDeviceTest, ASlowAnswerComesAfterTheFramesBehindIt) {
+    auto device = sim::SimulatedDevice::Serve(sim::KeyboardModel(), m_folder / "kb.sock");
+    ASSERT_TRUE(device);
+    sim::SimulatedDevice& d = **device;
+    d.Core().InjectFault({.fault = sim::Fault::SlowAnswer,
+                          .command = 0x1A,
+                          .delay = std::chrono::milliseconds(200)});
+    CHidChannel channel;
+    ASSERT_TRUE(channel.Open(d.CommandPath(), HidAccess::ReadWrite));
+    const std::array<uint8_t, 64> status{0x04, 0x20, 0x00, 0x1A, 0x06};  // six status bytes
+    const std::array<uint8_t, 64> begin{0x04, 0x01, 0x00, 0x01};         // open a transfer
+    size_t done = 0;
+    ASSERT_TRUE(channel.Write(status, done, transport::Millis{1000}));
+    ASSERT_TRUE(channel.Write(begin, done, transport::Millis{1000}));
+    std::array<uint8_t, 65> answer{};
+    ASSERT_TRUE(channel.Read(answer, done, transport::Millis{5000}));
+    EXPECT_EQ(answer[3], 0x01);
+    ASSERT_TRUE(channel.Read(answer, done, transport::Millis{5000}));
+    EXPECT_EQ(answer[3], 0x1A);
+    EXPECT_EQ(answer[8], 0x64);
+    const std::vector<sim::LoggedFrame> frames = d.Core().ReceivedFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_LE(frames[0].at, frames[1].at);
+}
+
 }  // namespace

@@ -62,8 +62,9 @@ constexpr const char* kUsage =
     "                        command CMD (hex, default any) on that link\n"
     "                        misbehave; NAME is one of: no-answer rejected\n"
     "                        status-error second-error out-of-reach wrong-echo\n"
-    "                        short long garbage foreign unplug late\n"
-    "                        (late: answered after the host stopped waiting)\n"
+    "                        short long garbage foreign unplug late slow\n"
+    "                        (late: answered after the host stopped waiting;\n"
+    "                        slow: answered 300 ms later, other frames meanwhile)\n"
     "  frames N              number of frames the link carried, and the last one\n"
     "  violations N          what the host sent that the device does not expect\n"
     "  leds N                the colours the headset's lights show now\n"
@@ -103,6 +104,7 @@ std::optional<sim::Fault> FaultByName(std::string_view name) {
         {"foreign", sim::Fault::ForeignReport},
         {"unplug", sim::Fault::Unplug},
         {"late", sim::Fault::LateAnswer},
+        {"slow", sim::Fault::SlowAnswer},
     };
     for (const Entry& e : kFaults) {
         if (e.name == name) {
