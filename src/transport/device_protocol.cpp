@@ -1,6 +1,7 @@
 #include "transport/device_protocol.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <string_view>
@@ -26,7 +27,6 @@ constexpr uint32_t kOffsetSpace = 0x10000;
 
 constexpr std::string_view kTraceRequest = "命令";
 constexpr std::string_view kTraceAnswer = "返回";
-constexpr std::string_view kTraceLightDropped = "放弃灯光数据";
 
 void TraceFrame(std::string_view title, const CommandFrame& frame) {
     platform::Trace(title);
@@ -142,7 +142,8 @@ int CDeviceProtocol::QuietExchange(std::span<const uint8_t> request, Answer& ans
     return DoExchange(frame, answer, Logging::Quiet);
 }
 
-int CDeviceProtocol::DoExchange(const CommandFrame& frame, Answer& answer, Logging logging) {
+int CDeviceProtocol::DoExchange(const CommandFrame& frame, Answer& answer, Logging logging,
+                                Millis answerWait) {
     BusyScope busy(m_busy);
     answer = Answer{};
     if (!m_open.load()) {
@@ -154,8 +155,10 @@ int CDeviceProtocol::DoExchange(const CommandFrame& frame, Answer& answer, Loggi
     }
     const bool receiver = m_receiver.load();
     CHidChannel& channel = receiver ? m_receiverChannel : m_cable;
-    const Millis timeout =
-        receiver ? (logged ? kReceiverTimeout : kReceiverQuietTimeout) : kCableTimeout;
+    Millis timeout = receiver ? (logged ? kReceiverTimeout : kReceiverQuietTimeout) : kCableTimeout;
+    if (answerWait.count() > 0) {
+        timeout = std::min(timeout, answerWait);
+    }
     const uint8_t command = frame[fo::kCommand];
 
     int result = rc::kNoAnswer;
@@ -166,7 +169,7 @@ int CDeviceProtocol::DoExchange(const CommandFrame& frame, Answer& answer, Loggi
         // Whatever waits already answers a frame whose exchange gave up (an
         // answer that came after its time-out); it must not pass for the
         // answer to this one, which may well echo the same command.
-        if (const size_t stale = channel.DiscardInput(kStaleReportLimit); stale > 0 && logged) {
+        if (const size_t stale = DropStale(channel); stale > 0 && logged) {
             platform::TraceF("%zu late answers dropped", stale);
         }
         size_t written = 0;
@@ -174,9 +177,9 @@ int CDeviceProtocol::DoExchange(const CommandFrame& frame, Answer& answer, Loggi
             return rc::kWriteFailed;
         }
         // One byte more than a frame, so that an over-long report shows itself.
-        std::array<uint8_t, kFrameSize + 1> buffer{};
+        Report buffer{};
         // At most two reads: one stray report (an answer to an earlier frame
-        // that timed out) is skipped. A read that brings nothing ends the
+        // that timed out) is skipped. A read that brought nothing ends the
         // exchange: the second read is there to step over a stray answer,
         // not to wait again for a device that is silent, which would double
         // what every unanswered frame costs. The answer then stays the last
@@ -184,7 +187,8 @@ int CDeviceProtocol::DoExchange(const CommandFrame& frame, Answer& answer, Loggi
         for (int attempt = 0; attempt < 2; ++attempt) {
             size_t got = 0;
             buffer.fill(0);
-            if (!channel.Read(buffer, got, timeout)) {
+            const auto deadline = std::chrono::steady_clock::now() + timeout;
+            if (!ReadReport(channel, buffer, got, command, deadline)) {
                 result = rc::kNoAnswer;
                 break;
             }
@@ -217,6 +221,70 @@ int CDeviceProtocol::DoExchange(const CommandFrame& frame, Answer& answer, Loggi
     return result;
 }
 
+bool CDeviceProtocol::KeepForParked(const Report& buffer, size_t got) {
+    if (m_parked == nullptr || m_parked->answered || got > kFrameSize || got <= fo::kStatus ||
+        buffer[fo::kReportId] != kCommandReportId || buffer[fo::kCommand] != m_parked->command) {
+        return false;
+    }
+    m_parked->report = buffer;
+    m_parked->length = got;
+    m_parked->answered = true;
+    return true;
+}
+
+size_t CDeviceProtocol::DropStale(CHidChannel& channel) {
+    if (m_parked == nullptr) {
+        return channel.DiscardInput(kStaleReportLimit);
+    }
+    // Nested in an exchange that waits: its answer may be among them.
+    size_t dropped = 0;
+    Report buffer{};
+    size_t got = 0;
+    for (size_t seen = 0; seen < kStaleReportLimit && channel.Read(buffer, got, Millis{0});
+         ++seen) {
+        if (!KeepForParked(buffer, got)) {
+            ++dropped;
+        }
+    }
+    return dropped;
+}
+
+bool CDeviceProtocol::ReadReport(CHidChannel& channel, Report& buffer, size_t& got, uint8_t command,
+                                 std::chrono::steady_clock::time_point deadline) {
+    using std::chrono::steady_clock;
+    // Only the outermost exchange lets the interleave in; what it sends is
+    // never held up by anything of its own.
+    IExchangeInterleave* interleave =
+        m_parked == nullptr && m_interleave != nullptr && m_interleave->Live() ? m_interleave
+                                                                               : nullptr;
+    for (;;) {
+        if (interleave != nullptr && interleave->Due()) {
+            Parked parked{.command = command};
+            m_parked = &parked;
+            interleave->RunDue();
+            m_parked = nullptr;
+            if (parked.answered) {
+                buffer = parked.report;
+                got = parked.length;
+                return true;
+            }
+        }
+        const auto left = std::chrono::ceil<Millis>(deadline - steady_clock::now());
+        const Millis wait = interleave != nullptr ? std::clamp(left, Millis{0}, kInterleaveCheck)
+                                                  : std::max(left, Millis{0});
+        if (channel.Read(buffer, got, wait)) {
+            if (KeepForParked(buffer, got)) {
+                continue;
+            }
+            return true;
+        }
+        // A closed channel or a device gone does not come back by waiting.
+        if (channel.ReadError().code != ETIMEDOUT || steady_clock::now() >= deadline) {
+            return false;
+        }
+    }
+}
+
 int CDeviceProtocol::Transfer(const Chunking& how, std::span<const uint8_t> source,
                               std::span<uint8_t> dest, std::size_t total) {
     if (how.chunkSize == 0) {
@@ -232,10 +300,6 @@ int CDeviceProtocol::Transfer(const Chunking& how, std::span<const uint8_t> sour
     Answer answer;
     for (std::size_t offset = 0; offset < total; offset += how.chunkSize) {
         const std::size_t chunk = std::min<std::size_t>(how.chunkSize, total - offset);
-        if (how.stepAsideWhenBusy && IsBusy()) {
-            platform::Trace(kTraceLightDropped);
-            continue;
-        }
         const auto at = static_cast<uint16_t>(how.base + offset);
         const std::span<const uint8_t> payload =
             reading ? std::span<const uint8_t>{} : source.subspan(offset, chunk);
@@ -244,7 +308,7 @@ int CDeviceProtocol::Transfer(const Chunking& how, std::span<const uint8_t> sour
         int result;
         {
             OptionalLock lock(LockFor(how.lock));
-            result = DoExchange(frame, answer, how.logging);
+            result = DoExchange(frame, answer, how.logging, how.answerWait);
         }
         const int code = CheckAnswer(result, answer, static_cast<uint8_t>(how.command),
                                      reading ? chunk : 0, how.order);
@@ -383,7 +447,7 @@ int CDeviceProtocol::StreamLightFrame(std::span<const uint8_t> data) {
                      .chunkSize = ChunkSize(),
                      .lock = LockKind::Lighting,
                      .logging = Logging::Quiet,
-                     .stepAsideWhenBusy = true},
+                     .answerWait = kStreamAnswerWait},
                     data, {}, data.size());
 }
 

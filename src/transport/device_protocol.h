@@ -13,8 +13,18 @@
 // the I/O lock while they open or close a channel. The second I/O lock
 // belongs to the device code that opens and closes an event channel; nothing
 // here takes it.
+//
+// Interleaving: a device that takes the host's lighting frames drops out of
+// host lighting when none comes for a while, so a frame must not wait behind
+// an exchange whose answer is slow or never comes. With an interleave
+// installed, an exchange waiting for its answer lets the interleave send
+// what is due (its exchanges run nested, on the same thread) and then waits
+// on; an answer to the waiting frame that arrives meanwhile is kept for it.
+// Answers are told apart by their echo of the command.
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -34,6 +44,27 @@ inline constexpr uint8_t kReceiverChunkSize = 24;
 inline constexpr unsigned kKeyTablePageSize = 512;
 
 enum class ConnectionMode : int { Cable = 1, Receiver = 2 };
+
+// How long a live lighting chunk waits for its answer: a device that has not
+// answered by then is not helped by waiting, and the next frame would be late.
+inline constexpr platform::Millis kStreamAnswerWait{100};
+
+// Traffic that goes out while an exchange waits for its answer (see above).
+// Called on the thread that exchanges; with one installed, exchanges come
+// from that one thread.
+class IExchangeInterleave {
+public:
+    virtual ~IExchangeInterleave() = default;
+    // Whether traffic may come due while an exchange waits (a waiting
+    // exchange then looks every kInterleaveCheck).
+    virtual bool Live() = 0;
+    // Whether something waits to go out now.
+    virtual bool Due() = 0;
+    // Sends it, through the same protocol.
+    virtual void RunDue() = 0;
+};
+// How often a waiting exchange asks the interleave.
+inline constexpr platform::Millis kInterleaveCheck{5};
 
 class CDeviceProtocol {
 public:
@@ -78,8 +109,11 @@ public:
     bool SetBlockSize(unsigned size);
     uint16_t BlockSize() const { return m_blockSize.load(); }
 
-    // True while some exchange is in progress; live lighting steps aside then.
+    // True while some exchange is in progress.
     bool IsBusy() const { return m_busy.load() > 0; }
+
+    // Installs (or with null removes) the interleave; not while exchanging.
+    void SetInterleave(IExchangeInterleave* interleave) { m_interleave = interleave; }
 
     // --- One frame each way ---
     // Sends `request` (padded to 64 bytes with zeros) and reads the answer.
@@ -105,8 +139,8 @@ public:
     int ReadKeyTableShort(std::span<uint8_t> out);
     int ReadPagedBlock(std::span<uint8_t> out, unsigned page, unsigned pageSize);
     int WritePagedBlock(std::span<const uint8_t> data, unsigned page, unsigned pageSize);
-    // Live lighting: quiet, under the lighting lock; a chunk that meets a busy
-    // protocol is dropped and counts as delivered.
+    // Live lighting: quiet, under the lighting lock; each chunk waits at most
+    // kStreamAnswerWait for its answer.
     int StreamLightFrame(std::span<const uint8_t> data);
     int WriteMacroData(std::span<const uint8_t> data);
     // 56-byte chunks on either connection, all of them under one hold of the
@@ -128,11 +162,32 @@ private:
         uint8_t chunkSize = 0;
         LockKind lock = LockKind::Command;
         Logging logging = Logging::Logged;
-        bool stepAsideWhenBusy = false;
         CheckOrder order = CheckOrder::AnswerFirst;
+        // Zero: the link's own time-out.
+        Millis answerWait{0};
+    };
+    using Report = std::array<uint8_t, kFrameSize + 1>;
+    // The frame an exchange waits for while the interleave sends: its
+    // command, and its answer once one came in a nested exchange's read.
+    struct Parked {
+        uint8_t command = 0;
+        bool answered = false;
+        Report report{};
+        size_t length = 0;
     };
 
-    int DoExchange(const CommandFrame& frame, Answer& answer, Logging logging);
+    int DoExchange(const CommandFrame& frame, Answer& answer, Logging logging,
+                   Millis answerWait = Millis{0});
+    // One report for the frame of `command` before the deadline; false when
+    // none came (time-out, closed channel, device gone). A nested exchange
+    // keeps the parked frame's answers for it.
+    bool ReadReport(CHidChannel& channel, Report& buffer, size_t& got, uint8_t command,
+                    std::chrono::steady_clock::time_point deadline);
+    // Keeps a report for the parked frame when it is its answer.
+    bool KeepForParked(const Report& buffer, size_t got);
+    // Drops answers waiting from exchanges that gave up (keeping the parked
+    // frame's); how many went.
+    size_t DropStale(CHidChannel& channel);
     int Transfer(const Chunking& how, std::span<const uint8_t> source, std::span<uint8_t> dest,
                  std::size_t total);
     int SimpleCommand(Command command);
@@ -150,6 +205,9 @@ private:
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_receiver{false};
     std::atomic<uint8_t> m_chunkSize{kReceiverChunkSize};
+    // The exchanging thread's own (under the I/O lock).
+    IExchangeInterleave* m_interleave = nullptr;
+    Parked* m_parked = nullptr;
 };
 
 }  // namespace transport

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -606,26 +607,86 @@ TEST_F(ProtocolTest, LoggedExchangesTraceTheFramesQuietOnesDoNot) {
     EXPECT_TRUE(capture.Lines().empty());
 }
 
-// While a configuration exchange waits for its answer, live lighting steps
-// aside: its chunks are dropped, traced and count as delivered.
-TEST_F(ProtocolTest, LightingStepsAsideWhileBusy) {
-    CDeviceProtocol p;
-    OpenCable(p);
-    sim::Firmware& fw = m_cable->Core();
-    fw.InjectFault({.fault = Fault::NoAnswer, .command = 0x06});
-    std::thread config([&] { EXPECT_EQ(p.WriteSettings(Pattern(10, 1), 0), 0); });
-    while (!p.IsBusy()) {
-        std::this_thread::yield();
+// What a device's command queue installs: a live lighting frame that goes
+// out when asked, through the protocol the waiting exchange uses.
+class StreamInterleave : public transport::IExchangeInterleave {
+public:
+    explicit StreamInterleave(CDeviceProtocol& protocol) : m_protocol(protocol) {}
+    bool Live() override { return true; }
+    bool Due() override { return m_due; }
+    void RunDue() override {
+        m_due = false;
+        codes.push_back(m_protocol.StreamLightFrame(Pattern(112, 3)));
     }
-    platform::TraceCapture capture;
-    EXPECT_EQ(p.StreamLightFrame(Pattern(100, 2)), 1);
-    config.join();
-    EXPECT_TRUE(capture.Contains("放弃灯光数据"));
-    for (const sim::LoggedFrame& f : fw.ReceivedFrames()) {
-        EXPECT_NE(f.Command(), 0x12);
+    void Ask() { m_due = true; }
+    std::vector<int> codes;
+
+private:
+    CDeviceProtocol& m_protocol;
+    bool m_due = false;
+};
+
+// While an exchange waits for an answer that is slow or never comes, a live
+// lighting frame due meanwhile goes out in full, and the waiting exchange
+// still gets its own answer: answers are told apart by their echo.
+TEST_F(ProtocolTest, LightingGoesOutWhileAnExchangeWaits) {
+    struct Row {
+        const char* what;
+        FaultRule waiting;                // on the frame that waits
+        std::optional<FaultRule> stream;  // on the first lighting chunk
+        int code;                         // the waiting exchange's
+    };
+    using std::chrono::milliseconds;
+    const Row rows[] = {
+        {"slow answer",
+         {.fault = Fault::SlowAnswer, .command = 0x1A, .delay = milliseconds(300)},
+         std::nullopt,
+         1},
+        {"no answer", {.fault = Fault::NoAnswer, .command = 0x1A}, std::nullopt, 0},
+        // The answer comes while the lighting chunk itself waits for one: it
+        // is kept for the exchange it belongs to.
+        {"answer during the nested wait",
+         {.fault = Fault::SlowAnswer, .command = 0x1A, .delay = milliseconds(30)},
+         FaultRule{.fault = Fault::SlowAnswer, .command = 0x12, .delay = milliseconds(200)},
+         1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CDeviceProtocol p;
+        OpenCable(p);
+        sim::Firmware& fw = m_cable->Core();
+        fw.ClearLog();
+        fw.InjectFault(row.waiting);
+        if (row.stream)
+            fw.InjectFault(*row.stream);
+        StreamInterleave interleave(p);
+        p.SetInterleave(&interleave);
+        interleave.Ask();
+        const std::vector<uint8_t> expected = fw.ReadRegion(Region::Status, 0, 6);
+        std::array<uint8_t, 6> status{};
+        EXPECT_EQ(p.ReadStatus(status, 0), row.code);
+        if (row.code == 1) {
+            EXPECT_EQ(std::vector<uint8_t>(status.begin(), status.end()), expected);
+        }
+        ASSERT_EQ(interleave.codes.size(), 1u);
+        const bool chunkAnswered = !row.stream;
+        EXPECT_EQ(interleave.codes[0], chunkAnswered ? 1 : 0);
+        // The status frame first, then the lighting chunks (all of them, or
+        // the first whose answer did not come in time).
+        const std::vector<Seen> frames = Frames(*m_cable);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames[0].command, 0x1A);
+        EXPECT_EQ(frames.size(), chunkAnswered ? 3u : 2u);
+        for (size_t i = 1; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i].command, 0x12);
+        }
+        // Afterwards the protocol is not confused by the answers that came late.
+        p.SetInterleave(nullptr);
+        std::this_thread::sleep_for(milliseconds(250));
+        EXPECT_EQ(p.ReadStatus(status, 0), 1);
+        EXPECT_EQ(std::vector<uint8_t>(status.begin(), status.end()), expected);
+        EXPECT_TRUE(fw.Violations().empty());
     }
-    EXPECT_FALSE(p.IsBusy());
-    EXPECT_EQ(p.StreamLightFrame(Pattern(100, 2)), 1);
 }
 
 // Threads sharing one protocol each get their own answers.
