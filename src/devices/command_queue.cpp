@@ -1,0 +1,234 @@
+#include "devices/command_queue.h"
+
+#include <algorithm>
+
+#include "platform/trace.h"
+
+namespace devices {
+
+CommandQueue::CommandQueue(transport::CDeviceProtocol& protocol, std::string name)
+    : m_protocol(protocol), m_name(std::move(name)), m_self(std::make_shared<CommandQueue*>(this)) {
+    m_protocol.SetInterleave(this);
+}
+
+CommandQueue::~CommandQueue() {
+    // Outcomes still posted find no queue from here on.
+    *m_self = nullptr;
+    Stop();
+    m_protocol.SetInterleave(nullptr);
+}
+
+void CommandQueue::SetLoop(platform::MessageLoop* loop) {
+    std::lock_guard lock(m_mutex);
+    m_loop = loop;
+}
+
+void CommandQueue::SetListener(IQueueListener* listener) {
+    std::lock_guard lock(m_mutex);
+    m_listener = listener;
+}
+
+void CommandQueue::SetFrameSender(FrameSender sender) {
+    std::lock_guard lock(m_mutex);
+    m_sender = std::move(sender);
+}
+
+void CommandQueue::EnsureThread() {
+    if (!m_thread.Running())
+        m_thread.Start(m_name + " queue", [this](platform::Event& stop) { Body(stop); });
+}
+
+void CommandQueue::Submit(RequestKey key, Shown shown, Work work, Done done) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
+        const auto waiting = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                          [&](const Request& r) { return r.key == key; });
+        if (waiting != m_waiting.end()) {
+            // Newer values of the same thing: the one still waiting is old.
+            if (waiting->shown == Shown::AsWork)
+                NoteShownLocked(-1);
+            *waiting = Request{key, shown, std::move(work), std::move(done)};
+        } else {
+            m_waiting.push_back(Request{key, shown, std::move(work), std::move(done)});
+        }
+        if (shown == Shown::AsWork)
+            NoteShownLocked(+1);
+    }
+    EnsureThread();
+    m_wake.notify_one();
+}
+
+void CommandQueue::NoteShownLocked(int delta) {
+    const bool before = m_shown > 0;
+    m_shown += delta;
+    const bool after = m_shown > 0;
+    if (before == after)
+        return;
+    Post([this, after] {
+        if (IQueueListener* listener = Listener())
+            listener->OnQueueBusy(after);
+    });
+}
+
+IQueueListener* CommandQueue::Listener() const {
+    std::lock_guard lock(m_mutex);
+    return m_listener;
+}
+
+void CommandQueue::DropWaiting() {
+    std::lock_guard lock(m_mutex);
+    const auto shown = std::count_if(m_waiting.begin(), m_waiting.end(),
+                                     [](const Request& r) { return r.shown == Shown::AsWork; });
+    m_waiting.clear();
+    if (shown > 0)
+        NoteShownLocked(-static_cast<int>(shown));
+    m_idle.notify_all();
+}
+
+void CommandQueue::Stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    DropWaiting();
+    m_thread.RequestStop();
+    {
+        // Taken so that the thread is either before its check or waiting.
+        std::lock_guard lock(m_mutex);
+    }
+    m_wake.notify_all();
+    m_thread.Join();
+    std::lock_guard lock(m_mutex);
+    m_stopping = false;
+    m_frameWaiting = false;
+}
+
+void CommandQueue::Post(std::function<void()> task) {
+    // Called under m_mutex (the loop's own lock is never held while it calls
+    // back into a queue).
+    if (m_loop == nullptr)
+        return;
+    m_posted.fetch_add(1);
+    std::weak_ptr<CommandQueue*> self = m_self;
+    const bool posted = m_loop->PostTask([self, task = std::move(task)] {
+        const std::shared_ptr<CommandQueue*> box = self.lock();
+        if (!box || *box == nullptr)
+            return;
+        task();
+        // The outcome may have let the queue's owner go.
+        if (CommandQueue* queue = *box) {
+            queue->m_posted.fetch_sub(1);
+            std::lock_guard lock(queue->m_mutex);
+            queue->m_idle.notify_all();
+        }
+    });
+    if (!posted)
+        m_posted.fetch_sub(1);
+}
+
+void CommandQueue::OfferFrame(std::span<const uint8_t> frame) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping || !m_sender)
+            return;
+        m_frameSize = std::min(frame.size(), m_frame.size());
+        std::copy_n(frame.begin(), m_frameSize, m_frame.begin());
+        m_frameWaiting = true;
+    }
+    EnsureThread();
+    m_wake.notify_one();
+}
+
+void CommandQueue::SetStreaming(bool on) {
+    m_streaming.store(on);
+    if (on)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_frameWaiting = false;
+    m_idle.notify_all();
+}
+
+bool CommandQueue::Live() {
+    return m_streaming.load();
+}
+
+bool CommandQueue::Due() {
+    std::lock_guard lock(m_mutex);
+    return m_frameWaiting;
+}
+
+void CommandQueue::RunDue() {
+    SendFrame();
+}
+
+void CommandQueue::SendFrame() {
+    size_t size = 0;
+    FrameSender* sender = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_frameWaiting)
+            return;
+        m_frameWaiting = false;
+        size = m_frameSize;
+        std::copy_n(m_frame.begin(), size, m_sending.begin());
+        sender = &m_sender;
+    }
+    // The sender is set once, before the first frame; it is not replaced while
+    // the thread runs.
+    (*sender)(m_protocol, std::span<const uint8_t>(m_sending.data(), size));
+    m_framesSent.fetch_add(1);
+    std::lock_guard lock(m_mutex);
+    m_idle.notify_all();
+}
+
+void CommandQueue::Body(platform::Event& stop) {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [&] { return stop.IsSet() || m_frameWaiting || !m_waiting.empty(); });
+        if (stop.IsSet())
+            break;
+        if (m_frameWaiting) {
+            lock.unlock();
+            SendFrame();
+            lock.lock();
+            continue;
+        }
+        Request request = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_running = true;
+        lock.unlock();
+        const int code = request.work ? request.work(m_protocol) : transport::rc::kSuccess;
+        lock.lock();
+        m_running = false;
+        const RequestKind kind = request.key.kind;
+        if (request.done)
+            Post([done = std::move(request.done), code] { done(code); });
+        if (request.shown == Shown::AsWork) {
+            if (code != transport::rc::kSuccess) {
+                platform::TraceF("%s: request %d ended with %d", m_name.c_str(),
+                                 static_cast<int>(kind), code);
+                Post([this, kind, code] {
+                    if (IQueueListener* listener = Listener())
+                        listener->OnRequestFailed(kind, code);
+                });
+            }
+            NoteShownLocked(-1);
+        }
+        m_idle.notify_all();
+    }
+}
+
+bool CommandQueue::Idle() const {
+    std::lock_guard lock(m_mutex);
+    return m_waiting.empty() && !m_running && !m_frameWaiting && m_posted.load() == 0;
+}
+
+bool CommandQueue::WaitIdle(platform::Millis limit) const {
+    std::unique_lock lock(m_mutex);
+    return m_idle.wait_for(lock, limit,
+                           [&] { return m_waiting.empty() && !m_running && !m_frameWaiting; });
+}
+
+}  // namespace devices
