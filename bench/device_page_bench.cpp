@@ -212,6 +212,8 @@ void BM_RenderAndStreamOneFrame(benchmark::State& state) {
     devices::LightPreviewEngine& leds = page.device->Preview();
     std::array<int32_t, lighting::kAudioBandLevels> levels{};
     uint32_t now = 0;
+    std::array<uint8_t, devices::CommandQueue::kMaxFrameBytes> frame{};
+    transport::CDeviceProtocol& protocol = page.device->CommandProtocol();
     for (auto _ : state) {
         for (size_t b = 0; b < levels.size(); ++b)
             levels[b] = static_cast<int32_t>((now * 37 + b * 211) % 2000);
@@ -219,7 +221,9 @@ void BM_RenderAndStreamOneFrame(benchmark::State& state) {
         now += 16;
         preview.Pass(leds, now);
         preview.Pass(leds, now);  // the audio mode renders every second tick
-        benchmark::DoNotOptimize(page.device->SendLightFrame());
+        const size_t size = page.device->BuildLightFrame(frame);
+        benchmark::DoNotOptimize(
+            page.device->SendLightFrame(protocol, std::span(frame).first(size)));
     }
 }
 BENCHMARK(BM_RenderAndStreamOneFrame)->Unit(benchmark::kMicrosecond);

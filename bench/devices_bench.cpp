@@ -20,7 +20,13 @@ constexpr int kKeyboardLights = 170;
 class StreamingDevice : public devices::CNorvalisUSBDevice {
 protected:
     bool StreamsLightFrames() const override { return true; }
-    bool SendLightFrame() override { return true; }
+    size_t BuildLightFrame(std::span<uint8_t> out) override {
+        out[0] = ++m_look;
+        return 1;
+    }
+
+private:
+    uint8_t m_look = 0;
 };
 
 void SetUpKeyboardSized(devices::CNorvalisUSBDevice& device) {

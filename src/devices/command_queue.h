@@ -86,6 +86,9 @@ public:
     CommandQueue(const CommandQueue&) = delete;
     CommandQueue& operator=(const CommandQueue&) = delete;
 
+    // The device's name in the thread's name and the trace; before the first
+    // request.
+    void SetName(std::string name) { m_name = std::move(name); }
     // Where outcomes go; set on the UI thread before the first request. With
     // none, outcomes are dropped (a page without a window).
     void SetLoop(platform::MessageLoop* loop);
@@ -142,7 +145,7 @@ private:
     IQueueListener* Listener() const;
 
     transport::CDeviceProtocol& m_protocol;
-    const std::string m_name;
+    std::string m_name;
     platform::WorkerThread m_thread;
     // Set while the queue lives; posted outcomes hold it weakly.
     std::shared_ptr<CommandQueue*> m_self;

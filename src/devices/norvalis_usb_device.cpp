@@ -22,11 +22,6 @@ namespace {
 // Posted by an event thread: start the selector item's refresh timer
 // (wParam = delay in milliseconds).
 constexpr uint32_t kMsgStartRefreshTimer = platform::kMsgApp + 0x0102;
-// Posted by the poll thread: the answer of a link check (wParam 1: alive).
-constexpr uint32_t kMsgLinkChecked = platform::kMsgApp + 0x0103;
-// Posted by the poll thread: six status bytes, packed little-endian in wParam.
-constexpr uint32_t kMsgStatusRead = platform::kMsgApp + 0x0104;
-static_assert(sizeof(uintptr_t) >= 6, "six status bytes travel in one message parameter");
 
 // Light count and key count come from fixed tables; anything larger is a
 // programming error that must not turn into a huge allocation.
@@ -64,13 +59,18 @@ int ClampCount(int count) {
 
 }  // namespace
 
-CNorvalisUSBDevice::CNorvalisUSBDevice() = default;
+CNorvalisUSBDevice::CNorvalisUSBDevice() {
+    m_queue.SetFrameSender(
+        [this](transport::CDeviceProtocol& protocol, std::span<const uint8_t> frame) {
+            return SendLightFrame(protocol, frame);
+        });
+}
 
 CNorvalisUSBDevice::~CNorvalisUSBDevice() {
     // Device classes stop their threads in their own destructors, while their
     // overrides still exist; this is the base's own safety net. Closing the
-    // links releases a check still waiting for an answer.
-    StopPollThread();
+    // links releases a request still waiting for an answer.
+    StopCommandQueue();
     StopLightThread();
     CloseEventCollection(EventSlot::Cable);
     CloseEventCollection(EventSlot::Receiver);
@@ -168,6 +168,8 @@ void CNorvalisUSBDevice::Configure(const DevicePageSetup& setup) {
     m_lightConfig = setup.lightConfiguration;
     m_refreshDelayMs = setup.eventRefreshDelayMs;
     m_renderer = MakePreviewRenderer(setup.kind);
+    m_queue.SetName(catalog::Kind(setup.kind).folderName);
+    EnsureLoopTarget();
     InitDevicePage();
 }
 
@@ -214,9 +216,14 @@ void CNorvalisUSBDevice::SetHostLighting(bool on) {
     if (on)
         WakeLightThread();
     if (on && GetDeviceType() == catalog::DeviceType::KeyboardCable) {
-        const int rc = m_command.EnableHostLighting();
-        if (rc != 1)
-            platform::TraceF("device: host lighting not confirmed by the keyboard (%d)", rc);
+        Request(
+            {RequestKind::HostLighting}, Shown::Quietly,
+            [](transport::CDeviceProtocol& protocol) { return protocol.EnableHostLighting(); },
+            [](int rc) {
+                if (rc != 1)
+                    platform::TraceF("device: host lighting not confirmed by the keyboard (%d)",
+                                     rc);
+            });
     }
 }
 
@@ -586,9 +593,15 @@ void CNorvalisUSBDevice::MakeDuePasses(int64_t nowUs, int most) {
 
 void CNorvalisUSBDevice::LightThreadBody(platform::Event& stop) {
     platform::IClock& clock = platform::CurrentClock();
-    int64_t lastSentUs = 0;
-    int64_t pauseUntilUs = 0;
+    int64_t lastBuiltUs = 0;
+    int64_t lastOfferedUs = 0;
+    bool streaming = false;
     for (;;) {
+        if (streaming != StreamsLightFrames()) {
+            streaming = !streaming;
+            m_queue.SetStreaming(streaming);
+            m_offeredFrameSize = 0;
+        }
         if (!m_command.IsOpen()) {
             m_lightWakeUs.store(clock.NowUs() + kClosedIdleUs);
             if (!clock.WaitUntil(m_lightWakeUs.load(), &stop))
@@ -626,66 +639,68 @@ void CNorvalisUSBDevice::LightThreadBody(platform::Event& stop) {
             if (m_nextPassUs <= now)
                 m_nextPassUs = platform::NextTickUs(now);  // fell behind: skip, do not burst
         }
-        if (!IsSynchronised() && StreamsLightFrames() && tick >= pauseUntilUs &&
-            tick - lastSentUs >= kLightStreamPeriodUs) {
-            lastSentUs = tick;
-            // A frame the device did not take is not sent again; the stream
-            // rests a moment instead of pressing on.
-            if (!SendLightFrame())
-                pauseUntilUs = tick + kLightStreamPauseUs;
+        if (!IsSynchronised() && StreamsLightFrames() &&
+            tick - lastBuiltUs >= kLightStreamPeriodUs) {
+            lastBuiltUs = tick;
+            OfferLightFrame(tick, lastOfferedUs);
         }
     }
+    m_queue.SetStreaming(false);
     platform::Trace("device: light thread stopped");
 }
 
-// ---- Poll thread
+void CNorvalisUSBDevice::OfferLightFrame(int64_t tickUs, int64_t& lastOfferedUs) {
+    const size_t size = BuildLightFrame(m_streamFrame);
+    if (size == 0)
+        return;
+    // The command queue sends it, before anything else waiting there.
+    const bool same =
+        size == m_offeredFrameSize &&
+        std::equal(m_streamFrame.begin(), m_streamFrame.begin() + size, m_offeredFrame.begin());
+    if (same && tickUs - lastOfferedUs < kLightKeepAliveUs)
+        return;
+    lastOfferedUs = tickUs;
+    std::copy_n(m_streamFrame.begin(), size, m_offeredFrame.begin());
+    m_offeredFrameSize = size;
+    m_queue.OfferFrame(std::span<const uint8_t>(m_streamFrame.data(), size));
+}
+
+// ---- Command queue
+
+void CNorvalisUSBDevice::Request(RequestKey key, Shown shown, CommandQueue::Work work,
+                                 CommandQueue::Done done) {
+    EnsureLoopTarget();
+    m_queue.Submit(key, shown, std::move(work), std::move(done));
+}
 
 void CNorvalisUSBDevice::CheckLinkSoon() {
-    Ask(m_linkCheckAsked);
+    Request(
+        {RequestKind::LinkCheck}, Shown::Quietly,
+        [this](transport::CDeviceProtocol&) { return IsLinkAlive() ? 1 : 0; },
+        [this](int alive) {
+            if (auto* item = dynamic_cast<ISelectorItem*>(m_selectorItem))
+                item->OnLinkChecked(alive == 1);
+        });
 }
 
 void CNorvalisUSBDevice::PollStatusSoon() {
-    Ask(m_statusAsked);
+    auto status = std::make_shared<std::optional<std::array<uint8_t, 6>>>();
+    Request(
+        {RequestKind::Status}, Shown::Quietly,
+        [this, status](transport::CDeviceProtocol&) {
+            *status = ReadPowerStatus();
+            return *status ? 1 : 0;
+        },
+        [this, status](int) {
+            if (*status)
+                OnPowerStatus(**status);
+        });
 }
 
-void CNorvalisUSBDevice::Ask(std::atomic<bool>& question) {
-    if (!EnsureLoopTarget())
-        return;
-    question.store(true);
-    if (!m_pollThread.Running())
-        m_pollThread.Start("device poll", [this](platform::Event& stop) { PollThreadBody(stop); });
-    m_pollWake.Set();
-}
-
-void CNorvalisUSBDevice::StopPollThread() {
-    if (!m_pollThread.Running())
-        return;
-    // A check waiting for a silent receiver is released by closing the links.
-    m_pollThread.RequestStop();
+void CNorvalisUSBDevice::StopCommandQueue() {
+    // A request waiting for a silent receiver is released by closing the links.
     m_command.Disconnect();
-    m_pollThread.Join();
-}
-
-void CNorvalisUSBDevice::PollThreadBody(platform::Event& stop) {
-    auto post = [this](uint32_t msg, uintptr_t wParam) {
-        platform::MessageLoop* loop = m_loop.load();
-        const platform::WindowHandle handle = m_loopHandle.load();
-        if (loop != nullptr && handle != platform::kNoWindow)
-            loop->Post(handle, msg, wParam);
-    };
-    while (platform::WaitForAny({&stop, &m_pollWake}, platform::kInfinite) != 0) {
-        if (m_linkCheckAsked.exchange(false))
-            post(kMsgLinkChecked, IsLinkAlive() ? 1 : 0);
-        if (m_statusAsked.exchange(false)) {
-            if (const std::optional<std::array<uint8_t, 6>> status = ReadPowerStatus()) {
-                uint64_t packed = 0;
-                for (size_t i = 0; i < status->size(); ++i)
-                    packed |= uint64_t{(*status)[i]} << (8 * i);
-                post(kMsgStatusRead, static_cast<uintptr_t>(packed));
-            }
-        }
-    }
-    platform::Trace("device: poll thread stopped");
+    m_queue.Stop();
 }
 
 // ---- Event threads
@@ -714,6 +729,7 @@ bool CNorvalisUSBDevice::EnsureLoopTarget() {
     if (loop == nullptr)
         return false;
     m_loop.store(loop);
+    m_queue.SetLoop(loop);
     m_loopHandle.store(loop->Register(this));
     return m_loopHandle.load() != platform::kNoWindow;
 }
@@ -804,18 +820,6 @@ intptr_t CNorvalisUSBDevice::HandleMessage(uint32_t msg, uintptr_t wParam, intpt
     if (msg == kMsgStartRefreshTimer) {
         if (auto* item = dynamic_cast<ISelectorItem*>(m_selectorItem))
             item->RefreshSoon(static_cast<uint32_t>(wParam));
-        return 1;
-    }
-    if (msg == kMsgLinkChecked) {
-        if (auto* item = dynamic_cast<ISelectorItem*>(m_selectorItem))
-            item->OnLinkChecked(wParam != 0);
-        return 1;
-    }
-    if (msg == kMsgStatusRead) {
-        std::array<uint8_t, 6> status{};
-        for (size_t i = 0; i < status.size(); ++i)
-            status[i] = static_cast<uint8_t>(static_cast<uint64_t>(wParam) >> (8 * i));
-        OnPowerStatus(status);
         return 1;
     }
     return 0;

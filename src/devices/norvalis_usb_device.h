@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "catalog/device_catalog.h"
+#include "devices/command_queue.h"
 #include "devices/light_preview.h"
 #include "devices/preview_renderer.h"
 #include "platform/message_loop.h"
@@ -92,10 +93,11 @@ public:
 };
 
 // A device that takes the host's frames gets one at most this often (the
-// window's own frame pace), and after a frame it did not take, none for a
-// moment.
+// window's own frame pace); a frame that shows nothing new goes again only
+// after the keep-alive time, well within the 200 ms after which a keyboard
+// gives up on host lighting.
 inline constexpr int64_t kLightStreamPeriodUs = 50'000;
-inline constexpr int64_t kLightStreamPauseUs = 200'000;
+inline constexpr int64_t kLightKeepAliveUs = 100'000;
 
 // While only the picture shows the lights, their passes are made as a frame
 // is presented (20 a second, three or four ticks' passes each): a wake of the
@@ -362,16 +364,25 @@ public:
     std::filesystem::path DefaultProfilePath() const;
 
     // ---- Threads ----
-    // Asks off the UI thread whether the device answers (IsLinkAlive): a
+    // The device's command queue: every exchange with the device runs there,
+    // never on the UI thread.
+    CommandQueue& Queue() { return m_queue; }
+    // Runs `work` on the command queue; `done` gets its return code on the UI
+    // thread.
+    void Request(RequestKey key, Shown shown, CommandQueue::Work work,
+                 CommandQueue::Done done = {});
+    // Asks on the command queue whether the device answers (IsLinkAlive): a
     // silent receiver keeps its exchange waiting for seconds, and the window
     // must not wait with it. The selector item hears the answer on the UI
     // thread (ISelectorItem::OnLinkChecked). A request made while a check
     // runs is answered by one more check.
     void CheckLinkSoon();
-    // A device class stops it in its destructor, while its IsLinkAlive exists.
-    void StopPollThread();
-    // Asks off the UI thread for the six status bytes (ReadPowerStatus); they
-    // come back on the UI thread to OnPowerStatus.
+    // Closes the links (so that an exchange waiting for an answer returns at
+    // once) and ends the command queue. A device class calls it in its
+    // destructor, while the overrides its requests call still exist.
+    void StopCommandQueue();
+    // Asks on the command queue for the six status bytes (ReadPowerStatus);
+    // they come back on the UI thread to OnPowerStatus.
     void PollStatusSoon();
     // The device's lighting preview: on each timer tick a pass (the kind's
     // renderer, or the current effect step by the speed level). While the
@@ -430,17 +441,24 @@ protected:
     virtual int PassesPerStep(int speedLevel) const;
     // Runs the current effect's step.
     virtual void StepCurrentEffect();
-    // Light thread: sends the current frame to the device while it takes
-    // frames (StreamsLightFrames), at most every kLightStreamPeriodUs; false
-    // when the device did not take it. The base sends nothing.
-    virtual bool SendLightFrame() { return true; }
+    // Light thread: the current frame as the device takes it, into `out`;
+    // the bytes written (0: nothing to send). While the device takes frames
+    // (StreamsLightFrames) the light thread offers one to the command queue
+    // every kLightStreamPeriodUs when it changed, else every kLightKeepAliveUs.
+    virtual size_t BuildLightFrame(std::span<uint8_t> /*out*/) { return 0; }
+    // Command queue: sends a frame BuildLightFrame made; false when the
+    // device did not take it.
+    virtual bool SendLightFrame(transport::CDeviceProtocol& /*protocol*/,
+                                std::span<const uint8_t> /*frame*/) {
+        return true;
+    }
     // Whether the device takes the light thread's frames now (host-driven
     // lighting); a device that does keeps animating with the window hidden.
     // A class whose answer turns true calls WakeLightThread.
     virtual bool StreamsLightFrames() const { return false; }
     void WakeLightThread();
 
-    // Poll thread: the device's six status bytes, or nothing when it cannot
+    // Command queue: the device's six status bytes, or nothing when it cannot
     // say. Touches only the protocol.
     virtual std::optional<std::array<uint8_t, 6>> ReadPowerStatus() { return std::nullopt; }
     // UI thread: the status bytes PollStatusSoon asked for.
@@ -474,11 +492,12 @@ private:
     };
 
     void LightThreadBody(platform::Event& stop);
+    // Hands the command queue the current frame when it changed or the
+    // keep-alive time has passed.
+    void OfferLightFrame(int64_t tickUs, int64_t& lastOfferedUs);
     void LightPass(int64_t tickUs);
     // The passes due by this time, the older ones skipped beyond `most`.
     void MakeDuePasses(int64_t nowUs, int most);
-    void PollThreadBody(platform::Event& stop);
-    void Ask(std::atomic<bool>& question);
     void EventThreadBody(platform::Event& stop, EventSlot slot);
     transport::CHidChannel& EventChannelOf(EventSlot slot);
     ui::CTabLayoutUI* FunctionSwitch();
@@ -487,6 +506,8 @@ private:
 
     transport::CDeviceProtocol m_command;
     transport::CDeviceProtocol m_event;
+    // After the protocol it talks through, so it goes first.
+    CommandQueue m_queue{m_command, "device"};
     std::atomic<bool> m_synchronised{false};
     ILightingPanel* m_lightingPanel = nullptr;
     ui::CControlUI* m_profilePanel = nullptr;
@@ -531,6 +552,11 @@ private:
     std::vector<LedColour> m_presentLeds;
     std::array<uint8_t, kReactiveLights * 3> m_presentedFrame{};
     size_t m_presentedFrameSize = 0;
+    // The light thread's frames to the device: the one being made and the
+    // last one offered.
+    std::array<uint8_t, CommandQueue::kMaxFrameBytes> m_streamFrame{};
+    std::array<uint8_t, CommandQueue::kMaxFrameBytes> m_offeredFrame{};
+    size_t m_offeredFrameSize = 0;
 
     platform::WorkerThread m_lightThread;
     platform::Event m_lightWake{platform::Event::ResetMode::Auto};
@@ -544,12 +570,6 @@ private:
     int64_t m_nextPassUs = 0;
     int m_stepPasses = 0;
     std::array<EventChannel, 2> m_eventChannels;
-
-    // The poll thread: link checks, off the UI thread.
-    platform::WorkerThread m_pollThread;
-    platform::Event m_pollWake{platform::Event::ResetMode::Auto};
-    std::atomic<bool> m_linkCheckAsked{false};
-    std::atomic<bool> m_statusAsked{false};
 
     // Set on the UI thread, read by the event threads.
     std::atomic<platform::MessageLoop*> m_loop{nullptr};

@@ -19,6 +19,7 @@
 #include "platform/trace.h"
 #include "routing/window_messages.h"
 #include "sim/simulated_device.h"
+#include "support/settle.h"
 #include "support/temp_env.h"
 #include "support/ui_harness.h"
 #include "transport/hid_enumerator.h"
@@ -401,6 +402,8 @@ TEST_F(DeviceManagerTest, DevicesChangedDuringSleepAreOpenedAgainOrLetGo) {
     ui.Advance(0);
     EXPECT_TRUE(Shown(kKeyboardRow));
     EXPECT_TRUE(Protocol(kKeyboardRow).IsOpen());
+    // Back awake, the keyboard hears again that the host drives its lights.
+    testsupport::Settle(ui.Loop(), *Dm().DeviceOf(kKeyboardRow));
     keyboard->Core().ClearLog();
     EXPECT_EQ(Protocol(kKeyboardRow).BeginTransfer(), 1);  // the new node, not the dead one
     EXPECT_EQ(keyboard->Core().ReceivedCount(), 1u);

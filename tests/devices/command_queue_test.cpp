@@ -91,6 +91,8 @@ protected:
 TEST_F(CommandQueueTest, RequestsRunOffTheUiThreadInOrderAndTheirOutcomesComeBackOnIt) {
     const std::thread::id ui = std::this_thread::get_id();
     std::vector<std::string> order;
+    platform::Event gate;
+    Hold(gate);
     for (const RequestKind kind : {RequestKind::Settings, RequestKind::KeyTables}) {
         queue.Submit(
             kind, Shown::AsWork,
@@ -104,6 +106,7 @@ TEST_F(CommandQueueTest, RequestsRunOffTheUiThreadInOrderAndTheirOutcomesComeBac
                                 std::to_string(code));
             });
     }
+    gate.Set();
     // Nothing comes back until the UI loop runs.
     ASSERT_TRUE(queue.WaitIdle(std::chrono::seconds(10)));
     EXPECT_TRUE(order.empty());

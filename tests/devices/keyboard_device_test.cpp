@@ -648,8 +648,11 @@ TEST_F(KeyboardPreviewStreamTest, HostDrivenModesReachTheKeyboardWithTheWindowHi
     device->StartLightThread();
     // Each light's colour, scaled by its brightness, where its LED sits.
     const std::vector<uint8_t> expected = {200 * 255 / 256, 100 * 255 / 256, 50 * 255 / 256};
-    Ticks(12);  // one frame every 50 ms: three
-    EXPECT_EQ(LiveFrames(), 3u);
+    // One colour stands: a frame, and the same again 125 ms later to keep the
+    // keyboard in host lighting (frames go on ticks 4 apart, repeats 8 apart).
+    Ticks(12);
+    ASSERT_TRUE(device->Queue().WaitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(LiveFrames(), 2u);
     EXPECT_EQ(LiveColourAt(kA), expected);
     EXPECT_EQ(LiveColourAt(kEsc), expected);
     device->StopLightThread();

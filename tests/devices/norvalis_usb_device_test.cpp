@@ -69,14 +69,17 @@ devices::DevicePageSetup SetupOf(int keys, int lights, std::string layout,
 class TestDevice : public CNorvalisUSBDevice {
 public:
     ~TestDevice() override {
+        StopCommandQueue();
         StopLightThread();
         CloseEventCollection(EventSlot::Cable);
         CloseEventCollection(EventSlot::Receiver);
     }
     using CNorvalisUSBDevice::PresentedFrame;
     std::atomic<int> steps{0};
+    // Frames the device was sent, and whether each one shows something new.
     std::atomic<int> frames{0};
     std::atomic<bool> frameTaken{true};
+    std::atomic<bool> framesChange{true};
     std::atomic<bool> streams{false};
     void StartStreaming() {
         streams.store(true);
@@ -89,10 +92,19 @@ protected:
         steps.fetch_add(1);
         CNorvalisUSBDevice::StepCurrentEffect();
     }
-    bool SendLightFrame() override {
+    size_t BuildLightFrame(std::span<uint8_t> out) override {
+        if (framesChange.load())
+            ++m_look;
+        out[0] = m_look;
+        return 1;
+    }
+    bool SendLightFrame(transport::CDeviceProtocol&, std::span<const uint8_t>) override {
         frames.fetch_add(1);
         return frameTaken.load();
     }
+
+private:
+    uint8_t m_look = 0;  // the light thread's
 };
 
 // ---- The page
@@ -442,6 +454,7 @@ TEST_F(SimulatedDeviceTest, HostLightingIsEnabledOnlyOnACableKeyboard) {
         d.SetIdentity(EntryOfType(static_cast<DeviceType>(c.type)));
         m_keyboard->Core().ClearLog();
         d.SetHostLighting(true);
+        ASSERT_TRUE(d.Queue().WaitIdle(std::chrono::seconds(10)));
         EXPECT_EQ(HostLightingFrames(), c.frames) << "type " << c.type;
         EXPECT_TRUE(d.IsHostLighting());
         d.SetHostLighting(false);
@@ -599,31 +612,37 @@ TEST_F(LightThreadTest, WithoutItsLightThreadThePictureStandsStill) {
     EXPECT_EQ(m_device.LightPasses(), 0u);
 }
 
-TEST_F(LightThreadTest, StreamsAtTheFramePaceAndRestsAfterAFrameNotTaken) {
+// Frames go to the device through its command queue: once every fourth tick
+// of 15.625 ms (the 50 ms frame pace) while they change, every eighth while
+// they show the same (a keep-alive within the keyboard's 200 ms), and a frame
+// the device did not take holds up none of the next.
+TEST_F(LightThreadTest, StreamsAtTheFramePaceAndKeepsTheDeviceAlive) {
     m_device.CommandProtocol().SetOpen(true);
     m_device.StartStreaming();
     m_device.StartLightThread();
-    // 50 ms between frames: on every fourth tick of 15.625 ms.
+    auto sent = [&](int expected) {
+        EXPECT_TRUE(m_device.Queue().WaitIdle(std::chrono::seconds(10)));
+        EXPECT_EQ(m_device.frames.load(), expected);
+        m_device.frames.store(0);
+    };
     for (int i = 0; i < 16; ++i)
         Tick();
-    EXPECT_EQ(m_device.frames.load(), 4);
+    sent(4);
     EXPECT_EQ(m_device.LightPasses(), 16u);
     // The thread makes the passes: a frame presented makes none.
     Present(0);
     EXPECT_EQ(m_device.LightPasses(), 16u);
 
-    // A frame the device did not take (the next one, on the first of these
-    // ticks): none for the next 200 ms, that is 13 ticks.
+    m_device.framesChange.store(false);
+    for (int i = 0; i < 16; ++i)
+        Tick();
+    sent(2);
+
+    m_device.framesChange.store(true);
     m_device.frameTaken.store(false);
-    m_device.frames.store(0);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 16; ++i)
         Tick();
-    ASSERT_EQ(m_device.frames.load(), 1);
-    for (int i = 0; i < 9; ++i)
-        Tick();
-    EXPECT_EQ(m_device.frames.load(), 1);
-    Tick();
-    EXPECT_EQ(m_device.frames.load(), 2);
+    sent(4);
 }
 
 TEST_F(LightThreadTest, SynchronisedLightingPausesTheSteps) {
@@ -638,6 +657,7 @@ TEST_F(LightThreadTest, SynchronisedLightingPausesTheSteps) {
     for (int i = 0; i < 8; ++i)
         Tick();
     EXPECT_EQ(m_device.steps.load(), 0);
+    ASSERT_TRUE(m_device.Queue().WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(m_device.frames.load(), 0);
 }
 
@@ -677,6 +697,7 @@ TEST_F(LightThreadTest, ADeviceTakingTheFramesGetsThemWithNobodyLooking) {
     Tick();
     Tick();
     EXPECT_EQ(m_device.LightPasses(), 2u);
+    ASSERT_TRUE(m_device.Queue().WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(m_device.frames.load(), 1);
 
     // It stops taking them: the thread rests again, and still stops at once.

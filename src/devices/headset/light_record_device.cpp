@@ -41,7 +41,7 @@ CLightRecordDevice::CLightRecordDevice(catalog::DeviceKind kind, const LightWave
       m_engine(Preview(), wave, static_cast<size_t>(catalog::Kind(kind).lightCount)) {}
 
 CLightRecordDevice::~CLightRecordDevice() {
-    StopPollThread();
+    StopCommandQueue();
     StopLightThread();
     CloseEventCollection(EventSlot::Cable);
     CloseEventCollection(EventSlot::Receiver);

@@ -1,5 +1,8 @@
 #include "devices/headset/norvalis_do6533_device.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "audio/conf_lib_factory.h"
 #include "audio/panels/magic_control.h"
 #include "audio/panels/voice6533_control.h"
@@ -25,7 +28,7 @@ CNorvalisDO6533Device::CNorvalisDO6533Device()
 
 CNorvalisDO6533Device::~CNorvalisDO6533Device() {
     // Stopped here, while this class's overrides the threads call still exist.
-    StopPollThread();
+    StopCommandQueue();
     StopLightThread();
     CloseEventCollection(EventSlot::Cable);
     CloseEventCollection(EventSlot::Receiver);
@@ -78,10 +81,19 @@ void CNorvalisDO6533Device::SyncFromDevice() {
     StartPreviewThread();
 }
 
-bool CNorvalisDO6533Device::SendLightFrame() {
+size_t CNorvalisDO6533Device::BuildLightFrame(std::span<uint8_t> out) {
     const size_t n = Preview().Snapshot(m_streamLeds);
-    BuildLedReports(std::span(m_streamLeds).first(n), m_streamReports);
-    return SendLedReports(CommandProtocol(), m_streamReports);
+    const size_t bytes = std::min(n * sizeof(LedColour), out.size());
+    std::memcpy(out.data(), m_streamLeds.data(), bytes);
+    return bytes;
+}
+
+bool CNorvalisDO6533Device::SendLightFrame(transport::CDeviceProtocol& protocol,
+                                           std::span<const uint8_t> frame) {
+    const size_t n = std::min(frame.size() / sizeof(LedColour), m_sendLeds.size());
+    std::memcpy(m_sendLeds.data(), frame.data(), n * sizeof(LedColour));
+    BuildLedReports(std::span(m_sendLeds).first(n), m_streamReports);
+    return SendLedReports(protocol, m_streamReports);
 }
 
 // ---- Audio ----

@@ -82,8 +82,11 @@ protected:
     }
 
 public:
-    // The light thread's: the current colours as the twelve LED reports.
-    bool SendLightFrame() override;
+    // The light thread's: the current colours, and on the command queue the
+    // twelve LED reports made of them.
+    size_t BuildLightFrame(std::span<uint8_t> out) override;
+    bool SendLightFrame(transport::CDeviceProtocol& protocol,
+                        std::span<const uint8_t> frame) override;
 
 private:
     void InitDeviceLayout();
@@ -104,8 +107,10 @@ private:
     // Told to the user once, by the window.
     std::optional<audio::AudioNotice> m_pendingNotice;
 
-    // The light thread's buffers for the LED reports.
+    // The light thread's buffer for the colours, and the command queue's for
+    // the LED reports.
     std::array<LedColour, kLedLights> m_streamLeds{};
+    std::array<LedColour, kLedLights> m_sendLeds{};
     LedReports m_streamReports{};
 };
 

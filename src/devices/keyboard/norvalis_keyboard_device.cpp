@@ -66,7 +66,7 @@ CNorvalisKeyboardDevice::CNorvalisKeyboardDevice() {
 
 CNorvalisKeyboardDevice::~CNorvalisKeyboardDevice() {
     // Stopped here, while this class's overrides the threads call still exist.
-    StopPollThread();
+    StopCommandQueue();
     StopLightThread();
     CloseEventCollection(EventSlot::Cable);
     CloseEventCollection(EventSlot::Receiver);
@@ -683,7 +683,7 @@ void CNorvalisKeyboardDevice::PublishPreview() {
     renderer->Publish(std::move(settings), false);
 }
 
-bool CNorvalisKeyboardDevice::SendLightFrame() {
+size_t CNorvalisKeyboardDevice::BuildLightFrame(std::span<uint8_t> out) {
     const size_t n = Preview().Snapshot(m_streamLeds);
     for (size_t i = 0; i < n; ++i) {
         const LedColour c = m_streamLeds[i];
@@ -692,13 +692,18 @@ bool CNorvalisKeyboardDevice::SendLightFrame() {
     {
         std::lock_guard lock(m_streamMutex);
         if (m_streamKeyCount == 0)
-            return true;  // the tables are not read yet: nothing to place the colours by
+            return 0;  // the tables are not read yet: nothing to place the colours by
         FillColourTable(m_streamTable, std::span(m_streamLights).first(n), m_streamMaps,
                         m_streamKeyCount, true);
     }
-    const int rc = CommandProtocol().StreamLightFrame(
-        std::span(m_streamTable.bytes).first(m_streamTable.size));
-    return rc == transport::rc::kSuccess;
+    const size_t size = std::min(m_streamTable.size, out.size());
+    std::copy_n(m_streamTable.bytes.begin(), size, out.begin());
+    return size;
+}
+
+bool CNorvalisKeyboardDevice::SendLightFrame(transport::CDeviceProtocol& protocol,
+                                             std::span<const uint8_t> frame) {
+    return protocol.StreamLightFrame(frame) == transport::rc::kSuccess;
 }
 
 // ---- Captions and marks ----

@@ -181,7 +181,9 @@ protected:
 
 public:
     // The light thread's: the current frame as the keyboard's live colours.
-    bool SendLightFrame() override;
+    size_t BuildLightFrame(std::span<uint8_t> out) override;
+    bool SendLightFrame(transport::CDeviceProtocol& protocol,
+                        std::span<const uint8_t> frame) override;
 
 private:
     void InitDeviceLayout();

@@ -92,7 +92,7 @@ CNorvalisMouseDevice::CNorvalisMouseDevice() {
 
 CNorvalisMouseDevice::~CNorvalisMouseDevice() {
     // Stopped here, while this class's overrides the threads call still exist.
-    StopPollThread();
+    StopCommandQueue();
     StopLightThread();
     CloseEventCollection(EventSlot::Cable);
     CloseEventCollection(EventSlot::Receiver);

@@ -17,7 +17,7 @@ CNorvalisMousePadDevice::CNorvalisMousePadDevice()
 
 CNorvalisMousePadDevice::~CNorvalisMousePadDevice() {
     // Stopped here, while this class's overrides the threads call still exist.
-    StopPollThread();
+    StopCommandQueue();
     StopLightThread();
     CloseEventCollection(EventSlot::Cable);
     CloseEventCollection(EventSlot::Receiver);
