@@ -92,8 +92,18 @@ public:
         page->CommandProtocol().Connect(transport::ConnectionMode::Cable,
                                         m_keyboard->CommandPath());
         page->SyncFromDevice();
-        page->StopLightThread();
         device = page;
+        Settle();
+        page->StopLightThread();
+    }
+    // What the page asked of its device is done and its outcome handled.
+    bool Settle() {
+        for (int round = 0; round < 100 && !device->Queue().Idle(); ++round) {
+            if (!device->Queue().WaitIdle(std::chrono::seconds(30)))
+                return false;
+            m_harness.Loop().RunPending();
+        }
+        return device->Queue().Idle();
     }
     ~DevicePage() {
         if (device != nullptr)
@@ -142,7 +152,9 @@ void BM_LightingChangeToKeyboard(benchmark::State& state) {
         device->SetLightParams(record);
         device->SaveProfileData();
         device->LoadDeviceFiles();
-        if (device->WriteProfileSettings(devices::SettingsWrite{}) != 1) {
+        int code = 0;
+        device->WriteProfileSettings(devices::SettingsWrite{}, [&code](int c) { code = c; });
+        if (!page.Settle() || code != 1) {
             state.SkipWithError("the keyboard did not take the record");
             break;
         }
@@ -168,6 +180,10 @@ void BM_DpiChangeToMouse(benchmark::State& state) {
     for (auto _ : state) {
         slider->SetValue(20 + step++ % 20);
         page.device->OnSettingsControl("DPI_slider_1", 1);
+        if (!page.Settle()) {
+            state.SkipWithError("the mouse did not take the block");
+            break;
+        }
     }
 }
 BENCHMARK(BM_DpiChangeToMouse)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,11 @@ CommandQueue::~CommandQueue() {
     // Outcomes still posted find no queue from here on.
     *m_self = nullptr;
     Stop();
+    std::lock_guard lock(m_mutex);
+    if (m_holding) {
+        m_holding = false;
+        m_loop->ReleaseWork();
+    }
     m_protocol.SetInterleave(nullptr);
 }
 
@@ -55,6 +60,10 @@ void CommandQueue::Submit(RequestKey key, Shown shown, Work work, Done done) {
         }
         if (shown == Shown::AsWork)
             NoteShownLocked(+1);
+        if (!m_holding && m_loop != nullptr) {
+            m_holding = true;
+            m_loop->HoldWork();
+        }
     }
     EnsureThread();
     m_wake.notify_one();
@@ -84,7 +93,15 @@ void CommandQueue::DropWaiting() {
     m_waiting.clear();
     if (shown > 0)
         NoteShownLocked(-static_cast<int>(shown));
+    ReleaseIfIdleLocked();
     m_idle.notify_all();
+}
+
+void CommandQueue::ReleaseIfIdleLocked() {
+    if (m_holding && m_waiting.empty() && !m_running && m_posted.load() == 0) {
+        m_holding = false;
+        m_loop->ReleaseWork();
+    }
 }
 
 void CommandQueue::Stop() {
@@ -121,6 +138,7 @@ void CommandQueue::Post(std::function<void()> task) {
         if (CommandQueue* queue = *box) {
             queue->m_posted.fetch_sub(1);
             std::lock_guard lock(queue->m_mutex);
+            queue->ReleaseIfIdleLocked();
             queue->m_idle.notify_all();
         }
     });
@@ -216,6 +234,7 @@ void CommandQueue::Body(platform::Event& stop) {
             }
             NoteShownLocked(-1);
         }
+        ReleaseIfIdleLocked();
         m_idle.notify_all();
     }
 }

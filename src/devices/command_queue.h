@@ -142,6 +142,9 @@ private:
     // Posts to the UI loop; the task runs only while this queue lives.
     void Post(std::function<void()> task);
     void NoteShownLocked(int delta);
+    // Lets the loop's held work go once nothing waits, runs or is to be
+    // reported.
+    void ReleaseIfIdleLocked();
     IQueueListener* Listener() const;
 
     transport::CDeviceProtocol& m_protocol;
@@ -171,6 +174,8 @@ private:
     std::atomic<uint64_t> m_framesSent{0};
     // Posted outcomes not handled yet.
     std::atomic<int> m_posted{0};
+    // Whether the queue holds work on its loop (see MessageLoop::HoldWork).
+    bool m_holding = false;
 };
 
 }  // namespace devices

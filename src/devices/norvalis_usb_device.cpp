@@ -673,6 +673,16 @@ void CNorvalisUSBDevice::Request(RequestKey key, Shown shown, CommandQueue::Work
     m_queue.Submit(key, shown, std::move(work), std::move(done));
 }
 
+void CNorvalisUSBDevice::Skip(CommandQueue::Done done) {
+    if (done)
+        done(transport::rc::kSuccess);
+}
+
+void CNorvalisUSBDevice::NotSent(CommandQueue::Done done) {
+    if (done)
+        done(transport::rc::kNoAnswer);
+}
+
 void CNorvalisUSBDevice::CheckLinkSoon() {
     Request(
         {RequestKind::LinkCheck}, Shown::Quietly,

@@ -195,11 +195,15 @@ public:
     virtual void PresentFrame();
     virtual void SetLedColour(int index, LedColour rgba);
     virtual LedColour GetLedColour(int index) const;
+    // The device came (or came back): the profile is shown at once, and the
+    // device is read on its command queue; what it says is shown when it
+    // has said it.
     virtual void SyncFromDevice() {}
+    // The device asked to be read again (an event), on its command queue.
     virtual void RefreshFromDevice() {}
     virtual void RefreshPowerStatus() {}
     // On the cable a device is always reachable; through the receiver only
-    // while the receiver says its device answers. Runs on the poll thread
+    // while the receiver says its device answers. Runs on the command queue
     // (CheckLinkSoon), so it touches nothing but the protocol.
     virtual bool IsLinkAlive() {
         return !m_command.IsReceiver() || (m_command.IsOpen() && m_command.CheckLink());
@@ -211,14 +215,27 @@ public:
     // The macros the keys use, by their number in the macro list, in the
     // order they go into the device's macro image.
     virtual std::vector<uint8_t> GetMacroList() { return {}; }
-    virtual int WriteKeyAssignments(int /*page*/) { return 0; }
-    virtual int WriteKeyLayer(int /*page*/) { return 0; }
-    virtual int WriteKeyLayer2(int /*page*/) { return 0; }
-    virtual int WriteKeyLayer3(int /*page*/) { return 0; }
-    // 0 when done or nothing to send; a positive number: the image is that
-    // many events too long (plus one); -1 when the transfer failed.
-    virtual int WriteMacros(std::span<const uint8_t> /*macros*/) { return 0; }
-    virtual int WriteProfileSettings(const SettingsWrite& /*write*/) { return 0; }
+
+    // ---- Writing the device ----
+    // Each is taken from the profile as it is now and sent on the command
+    // queue; `done` hears the protocol's return code on the UI thread (1:
+    // the device took it). A write still waiting is replaced by a newer one.
+    // The key tables of the profile's keys.
+    virtual void WriteKeyLayer(int /*page*/, CommandQueue::Done done = {}) {
+        Skip(std::move(done));
+    }
+    // The macro image of `macros`. At once: 0 when it fits (or there is
+    // nothing to send), else how many events too long it is, plus one (then
+    // nothing is sent). The image goes to the device on the command queue.
+    virtual int WriteMacros(std::span<const uint8_t> /*macros*/, CommandQueue::Done done = {}) {
+        Skip(std::move(done));
+        return 0;
+    }
+    // The settings record.
+    virtual void WriteProfileSettings(const SettingsWrite& /*write*/,
+                                      CommandQueue::Done done = {}) {
+        Skip(std::move(done));
+    }
     virtual void BuildProfileLists() {}
     virtual void SetLightMap(const std::map<int, int>& map);
     // One reactive decay step of a light's intensity, by the light mode's rule.
@@ -472,6 +489,12 @@ protected:
     // Any thread: hands a message to this device on the UI thread.
     void PostToLoop(uint32_t msg, uintptr_t wParam);
     uint32_t RefreshDelayMs() const { return m_refreshDelayMs; }
+
+    // Hands `done` the code of a write with nothing to send: done.
+    static void Skip(CommandQueue::Done done);
+    // Hands `done` the code of a write to a device that is not attached.
+    static void NotSent(CommandQueue::Done done);
+    bool Attached() const { return m_command.IsOpen(); }
 
     // The device frame PresentFrame last built (UI thread).
     std::span<const uint8_t> PresentedFrame() const {

@@ -211,13 +211,30 @@ bool MessageLoop::FireOneDueTimer() {
 }
 
 size_t MessageLoop::RunPending() {
+    // Something this round dispatches may run a loop of its own (a modal
+    // window shown from a posted task), which handles what comes meanwhile:
+    // that nested round takes lists of its own, so this one's are not
+    // touched while it walks them.
+    if (m_roundDepth > 0) {
+        std::deque<std::shared_ptr<SendRecord>> sends;
+        std::deque<Item> posted;
+        return RunRound(sends, posted);
+    }
+    ++m_roundDepth;
+    const size_t handled = RunRound(m_scratchSends, m_scratchPosted);
+    --m_roundDepth;
+    return handled;
+}
+
+size_t MessageLoop::RunRound(std::deque<std::shared_ptr<SendRecord>>& sends,
+                             std::deque<Item>& posted) {
     size_t handled = 0;
     {
         std::lock_guard lock(m_mutex);
-        m_scratchSends.swap(m_sends);
-        m_scratchPosted.swap(m_posted);
+        sends.swap(m_sends);
+        posted.swap(m_posted);
     }
-    for (auto& record : m_scratchSends) {
+    for (auto& record : sends) {
         const intptr_t result = Dispatch(record->item);
         {
             std::lock_guard lock(m_mutex);
@@ -226,15 +243,15 @@ size_t MessageLoop::RunPending() {
         record->done.Set();
         ++handled;
     }
-    m_scratchSends.clear();
-    for (const Item& item : m_scratchPosted) {
+    sends.clear();
+    for (const Item& item : posted) {
         if (QuitRequested()) {
             break;
         }
         Dispatch(item);
         ++handled;
     }
-    m_scratchPosted.clear();
+    posted.clear();
     while (FireOneDueTimer()) {
         ++handled;
     }
@@ -305,11 +322,28 @@ bool MessageLoop::PumpUntil(const std::function<bool()>& done, Millis limit) {
     }
 }
 
+void MessageLoop::ReleaseWork() {
+    m_heldWork.fetch_sub(1);
+    Wake();
+}
+
 TestMessageLoop::TestMessageLoop(VirtualClock& clock) : MessageLoop(clock), m_virtualClock(clock) {}
+
+bool TestMessageLoop::FinishHeldWork() {
+    // Long enough for a silent receiver's time-outs; a test that wants to see
+    // the window while a device is silent turns the waiting off.
+    constexpr Millis kLimit{60'000};
+    return PumpUntil([this] { return HeldWork() <= 0; }, kLimit);
+}
 
 void TestMessageLoop::Advance(int64_t ms) {
     const int64_t target = m_virtualClock.NowUs() + ms * 1000;
-    RunPending();
+    auto step = [this] {
+        RunPending();
+        if (m_finishesHeldWork)
+            FinishHeldWork();
+    };
+    step();
     while (true) {
         std::optional<int64_t> next = NextTimerUs();
         if (!next || *next > target || QuitRequested()) {
@@ -318,10 +352,10 @@ void TestMessageLoop::Advance(int64_t ms) {
         if (*next > m_virtualClock.NowUs()) {
             m_virtualClock.SetUs(*next);
         }
-        RunPending();
+        step();
     }
     m_virtualClock.SetUs(target);
-    RunPending();
+    step();
 }
 
 }  // namespace platform

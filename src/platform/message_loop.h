@@ -80,6 +80,14 @@ public:
 
     // Called from any thread whenever new work arrives or timers change.
     void SetWakeHook(std::function<void()> hook);
+
+    // Work in flight on another thread whose outcome will be posted here (a
+    // device's command queue holds it while it has requests). The program's
+    // loop only counts it; a test loop lets it finish before its virtual
+    // time moves on. From any thread.
+    void HoldWork() { m_heldWork.fetch_add(1); }
+    void ReleaseWork();
+    int HeldWork() const { return m_heldWork.load(); }
     bool IsLoopThread() const { return std::this_thread::get_id() == m_thread.load(); }
     IClock& Clock() const { return m_clock; }
 
@@ -106,6 +114,8 @@ private:
 
     intptr_t Dispatch(const Item& item);
     bool FireOneDueTimer();
+    // One round over what is queued, with the lists it swaps them into.
+    size_t RunRound(std::deque<std::shared_ptr<SendRecord>>& sends, std::deque<Item>& posted);
     void Wake();
 
     IClock& m_clock;
@@ -124,10 +134,13 @@ private:
     int m_quitCode = 0;
     uint64_t m_workVersion = 0;
     std::function<void()> m_wakeHook;
+    std::atomic<int> m_heldWork{0};
 
-    // Reused between rounds so a steady loop does not allocate.
+    // Reused between rounds so a steady loop does not allocate (a nested
+    // round, on the loop's thread only, takes its own).
     std::deque<Item> m_scratchPosted;
     std::deque<std::shared_ptr<SendRecord>> m_scratchSends;
+    int m_roundDepth = 0;
 };
 
 // A loop on a virtual clock for tests: time moves only through Advance.
@@ -135,11 +148,20 @@ class TestMessageLoop : public MessageLoop {
 public:
     explicit TestMessageLoop(VirtualClock& clock);
     // Moves the clock forward, firing due timers in time order and handling
-    // posted messages on the way.
+    // posted messages on the way. Work held elsewhere (HoldWork) finishes, in
+    // real time, before each step: in virtual time a device answers at once.
     void Advance(int64_t ms);
+    // Handles what is posted until no work is held (bounded in real time);
+    // false when some is still held.
+    bool FinishHeldWork();
+    // Whether Advance (and a test's input) waits for held work; off, a test
+    // sees the window while devices are still at work.
+    void SetFinishesHeldWork(bool on) { m_finishesHeldWork = on; }
+    bool FinishesHeldWork() const { return m_finishesHeldWork; }
 
 private:
     VirtualClock& m_virtualClock;
+    bool m_finishesHeldWork = true;
 };
 
 }  // namespace platform

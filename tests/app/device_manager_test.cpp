@@ -307,6 +307,7 @@ TEST_F(DeviceManagerTest, TheMousePageSetsADpiStageOnItsCableAndThroughItsReceiv
         msg.sType = "valuechanged";
         msg.pSender = slider;
         wnd->Notify(msg);
+        ui.Loop().FinishHeldWork();
     };
     // DPI X of a stage in slot 0's settings block (bytes 2 and 3 of the
     // stage's nine), as a slider value.
@@ -457,6 +458,8 @@ TEST_F(DeviceManagerTest, ASilentReceiverNeverHoldsUpTheWindow) {
     // From now on the receiver swallows every frame: each exchange waits out
     // its time-outs, seconds long.
     receiver->Core().InjectFault({.fault = sim::Fault::NoAnswer, .count = 1000});
+    // The window is looked at while the receiver keeps it waiting.
+    ui.Loop().SetFinishesHeldWork(false);
     Pass();
     ASSERT_TRUE(Protocol(kMouseRow).IsOpen());
     ASSERT_TRUE(Protocol(kMouseRow).IsReceiver());

@@ -16,6 +16,7 @@
 
 #include "catalog/device_catalog.h"
 #include "devices/norvalis_usb_device.h"
+#include "support/settle.h"
 #include "support/ui_harness.h"
 #include "ui/builder.h"
 #include "ui/container.h"
@@ -89,6 +90,16 @@ void BuildPage(testsupport::UiHarness& harness, ui::IDialogBuilderCallback& tags
     holder->Add(std::move(*built));
     pm.LayoutIfNeeded();
     device = made;
+}
+
+// The return code a write's outcome reports, once the device's queue is done.
+// `write` is handed the outcome to pass on.
+template <typename Device, typename Write>
+int Outcome(testsupport::UiHarness& harness, Device& device, Write write) {
+    int code = -999;
+    write([&code](int c) { code = c; });
+    testsupport::Settle(harness.Loop(), device);
+    return code;
 }
 
 }  // namespace devicetest

@@ -78,13 +78,26 @@ protected:
         ASSERT_TRUE(device->CommandProtocol().Connect(transport::ConnectionMode::Cable,
                                                       headset->CommandPath()));
         device->SyncFromDevice();
+        Settle();
     }
-    // A change on the lighting panel, as the panel commits it.
+    // What the page asked of the device is done, and its outcome shown.
+    void Settle() { testsupport::Settle(harness.Loop(), *device); }
+    // A change on the lighting panel, as the panel commits it: the code the
+    // write reported.
     int Commit(const profiles::LightModeRecord& light) {
         device->SetLightParams(light);
         device->SaveProfileData();
         device->LoadDeviceFiles();
-        return device->WriteProfileSettings(SettingsWrite{});
+        return devicetest::Outcome(harness, *device, [&](CommandQueue::Done done) {
+            device->WriteProfileSettings(SettingsWrite{}, std::move(done));
+        });
+    }
+    // Reads the lighting record again: 1 when it was read.
+    int ReadState() {
+        int read = -1;
+        device->ReadLightState(RequestKind::Refresh, [&read](bool ok) { read = ok ? 1 : 0; });
+        Settle();
+        return read;
     }
     static profiles::LightModeRecord Static(uint8_t r, uint8_t g, uint8_t b, uint8_t level) {
         profiles::LightModeRecord light;
@@ -177,12 +190,14 @@ TEST_F(HeadsetDeviceTest, WithHostLightingOffNoColoursAreSent) {
     ASSERT_TRUE(testsupport::LightThreadRests(*device));
     // A command answered after the reports is the headset having taken them.
     device->RefreshPowerStatus();
+    Settle();
     const size_t taken = headset->Leds().ReportsTaken();
     EXPECT_EQ(taken % 12, 0u);
     ASSERT_EQ(Commit(Static(255, 255, 255, 4)), 1);
     harness.Clock().AdvanceUs(8 * platform::kTimerTickUs);
     ASSERT_TRUE(testsupport::LightThreadRests(*device));
     device->RefreshPowerStatus();
+    Settle();
     EXPECT_EQ(headset->Leds().ReportsTaken(), taken);
     EXPECT_TRUE(AllShow({0, 247, 0}));
 }
@@ -199,12 +214,12 @@ TEST_F(HeadsetDeviceTest, AFailedReadKeepsTheRecord) {
     for (const Case& c : {Case{"no answer", Fault::NoAnswer}, Case{"refused", Fault::Rejected},
                           Case{"second error", Fault::SecondError}}) {
         headset->Core().InjectFault({c.fault, kReadSettings, 1, 1});
-        EXPECT_EQ(device->ReadLightState(), 0) << c.what;
+        EXPECT_EQ(ReadState(), 0) << c.what;
         EXPECT_EQ(device->LightState(), before) << c.what;
         headset->Core().ClearFaults();
     }
     device->CommandProtocol().Disconnect();
-    EXPECT_EQ(device->ReadLightState(), 0);
+    EXPECT_EQ(ReadState(), 0);
     EXPECT_EQ(device->LightState(), before);
 }
 
@@ -214,7 +229,7 @@ TEST_F(HeadsetDeviceTest, AWriteReportsDoneOnlyWhenTheHeadsetTookIt) {
     ConnectAndSync();
     device->StopPreviewThread();
     headset->Core().InjectFault({Fault::Rejected, kWriteSettings});
-    EXPECT_EQ(Commit(Static(1, 2, 3, 4)), 0);
+    EXPECT_EQ(Commit(Static(1, 2, 3, 4)), -102);
     EXPECT_EQ(Commit(Static(1, 2, 3, 4)), 1);
     EXPECT_FALSE(headset->Core().TransferOpen());
 }
@@ -224,7 +239,7 @@ TEST_F(HeadsetDeviceTest, LevelsFromTheHeadsetOrTheProfileStayWithinTheirTables)
     device->StopPreviewThread();
     const std::array<uint8_t, 3> strange = {0x01, 9, 200};  // mode 1, brightness 9, speed 200
     headset->Core().WriteRegion(Region::Settings, 1, strange);
-    ASSERT_EQ(device->ReadLightState(), 1);
+    ASSERT_EQ(ReadState(), 1);
     EXPECT_EQ(device->LightState().Mode(), 1);
     EXPECT_EQ(device->LightState().Brightness(), 4);
     EXPECT_EQ(device->LightState().Speed(), 0);
@@ -241,10 +256,12 @@ TEST_F(HeadsetDeviceTest, LevelsFromTheHeadsetOrTheProfileStayWithinTheirTables)
 TEST_F(HeadsetDeviceTest, TheStatusNeverSaysWireless) {
     ConnectAndSync();
     device->RefreshPowerStatus();
+    Settle();
     ASSERT_EQ(power.calls, 1);
     EXPECT_EQ(power.shown, (std::array<uint8_t, 6>{0x01, 0, 0, 0, 0, 0}));
     headset->Core().InjectFault({Fault::NoAnswer, 0x1A});
     device->RefreshPowerStatus();
+    Settle();
     EXPECT_EQ(power.calls, 1);
 }
 

@@ -92,8 +92,15 @@ protected:
     void ConnectAndSync() {
         Connect();
         device->SyncFromDevice();
+        Settle();
         device->StopLightThread();
         keyboard->Core().ClearLog();
+    }
+    // What the page asked of the keyboard is done, and its outcome shown.
+    void Settle() { testsupport::Settle(harness.Loop(), *device); }
+    template <typename Write>
+    int Outcome(Write write) {
+        return devicetest::Outcome(harness, *device, write);
     }
     std::vector<uint8_t> Sequence() {
         std::vector<uint8_t> codes;
@@ -214,6 +221,7 @@ TEST_F(KeyboardDeviceTest, SyncShowsTheKeyboardsSettingsAndKeepsThemInTheProfile
     keyboard->Core().WriteRegion(Region::Settings, 0, record);
     Connect();
     device->SyncFromDevice();
+    Settle();
     device->StopLightThread();
 
     EXPECT_TRUE(Option("winlockflag_option")->IsSelected());
@@ -240,6 +248,7 @@ TEST_F(KeyboardDeviceTest, ASystemChangeReachesTheKeyboardInOneTransfer) {
     const std::vector<uint8_t> before = Record();
     Option("polling_rate_option_1")->Selected(true, false);
     device->OnSettingsControl("polling_rate_option_1", 1);
+    Settle();
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kBegin, kWriteSettings, kEnd}));
     const std::vector<uint8_t> after = Record();
     EXPECT_EQ(after[record_offset::kPollingRate], 1);
@@ -251,6 +260,7 @@ TEST_F(KeyboardDeviceTest, ASystemChangeReachesTheKeyboardInOneTransfer) {
     // The repeat values live in the profile only.
     keyboard->Core().ClearLog();
     device->OnSettingsControl("repeat_delay_check_2", 2);
+    Settle();
     EXPECT_EQ(device->GetSystemStages().repeatDelay, 2);
     EXPECT_EQ(Record()[record_offset::kPollingRate], 1);
     EXPECT_EQ(SavedProfile()["Device"][0]["SystemStages"]["RepeatDelay"].asInt(), 2)
@@ -259,6 +269,7 @@ TEST_F(KeyboardDeviceTest, ASystemChangeReachesTheKeyboardInOneTransfer) {
     // A number outside the group changes nothing and sends nothing.
     keyboard->Core().ClearLog();
     device->OnSettingsControl("polling_rate_option_9", 9);
+    Settle();
     EXPECT_TRUE(Sequence().empty());
     EXPECT_EQ(device->GetSystemStages().pollingRate, 1);
 }
@@ -273,32 +284,38 @@ TEST_F(KeyboardDeviceTest, AFailedReadKeepsTheStateAndTheProfile) {
     const StateBlock stateBefore = device->State();
 
     keyboard->Core().InjectFault({.fault = Fault::StatusError, .command = kReadSettings});
-    EXPECT_EQ(device->ReadState(), 0);
+    device->RefreshFromDevice();
+    Settle();
     EXPECT_EQ(device->GetSystemStages().winLockFlag, 1);
     EXPECT_EQ(device->State().mode, stateBefore.mode);
     EXPECT_EQ(SavedProfile(), savedBefore);
 
     // With the link closed, too.
     device->CommandProtocol().Disconnect();
-    EXPECT_EQ(device->ReadState(), 0);
+    device->RefreshFromDevice();
+    Settle();
     EXPECT_EQ(SavedProfile(), savedBefore);
 }
 
 TEST_F(KeyboardDeviceTest, WritesReportWhatHappened) {
     ConnectAndSync();
+    auto settings = [&](CommandQueue::Done done) {
+        device->WriteProfileSettings(SettingsWrite{}, std::move(done));
+    };
+    auto keys = [&](CommandQueue::Done done) { device->WriteKeyLayer(0, std::move(done)); };
     keyboard->Core().InjectFault({.fault = Fault::StatusError, .command = kWriteSettings});
-    EXPECT_EQ(device->WriteProfileSettings(SettingsWrite{}), 0);
+    EXPECT_EQ(Outcome(settings), -102);
     keyboard->Core().ClearFaults();
-    EXPECT_EQ(device->WriteProfileSettings(SettingsWrite{}), 1);
+    EXPECT_EQ(Outcome(settings), 1);
 
     keyboard->Core().InjectFault({.fault = Fault::StatusError, .command = kWriteFnKeys});
-    EXPECT_EQ(device->WriteKeyLayer(0), 0);
+    EXPECT_EQ(Outcome(keys), -102);
     keyboard->Core().ClearFaults();
-    EXPECT_EQ(device->WriteKeyLayer(0), 1);
+    EXPECT_EQ(Outcome(keys), 1);
 
     device->CommandProtocol().Disconnect();
-    EXPECT_EQ(device->WriteProfileSettings(SettingsWrite{}), 0);
-    EXPECT_EQ(device->WriteKeyLayer(0), 0);
+    EXPECT_EQ(Outcome(settings), 0);
+    EXPECT_EQ(Outcome(keys), 0);
 }
 
 TEST_F(KeyboardDeviceTest, KeysAreSentByDeviceIndexOnBothLayers) {
@@ -310,7 +327,8 @@ TEST_F(KeyboardDeviceTest, KeysAreSentByDeviceIndexOnBothLayers) {
     keys[kF1].normal.param2 = 0x04;
     keys[kTab].fn = keys[kEsc].defaultCode;
     device->SetKeyList(keys);
-    ASSERT_EQ(device->WriteKeyLayer(0), 1);
+    ASSERT_EQ(Outcome([&](CommandQueue::Done done) { device->WriteKeyLayer(0, std::move(done)); }),
+              1);
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kInfo, kBegin, kWriteKeys, kWriteFnKeys, kEnd}));
     const size_t f1 = device->Maps().deviceKey[kF1];
     const size_t tab = device->Maps().deviceKey[kTab];
@@ -370,11 +388,15 @@ TEST_F(KeyboardDeviceTest, AProfileAppliedSendsSettingsMacrosAndKeysInOrder) {
     ASSERT_EQ(device->LoadCurrentProfile(), 1);
     device->ApplyKeyLayer();
     device->UpdatePage();
-    ASSERT_EQ(device->WriteProfileSettings(SettingsWrite{}), 1);
+    std::vector<int> codes;
+    auto note = [&codes](int code) { codes.push_back(code); };
+    device->WriteProfileSettings(SettingsWrite{}, note);
     const std::vector<uint8_t> macros = device->GetMacroList();
     EXPECT_EQ(macros, (std::vector<uint8_t>{1, 0}));
-    ASSERT_EQ(device->WriteMacros(macros), 0);
-    ASSERT_EQ(device->WriteKeyLayer(0), 1);
+    ASSERT_EQ(device->WriteMacros(macros, note), 0);
+    device->WriteKeyLayer(0, note);
+    Settle();
+    EXPECT_EQ(codes, (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(Sequence(),
               (std::vector<uint8_t>{kBegin, kWriteSettings, kEnd, kInfo, kBegin, kWriteMacros, kEnd,
                                     kInfo, kBegin, kWriteKeys, kWriteFnKeys, kEnd}));
@@ -397,19 +419,32 @@ TEST_F(KeyboardDeviceTest, AProfileAppliedSendsSettingsMacrosAndKeysInOrder) {
 }
 
 TEST_F(KeyboardDeviceTest, MacrosTooLongForTheKeyboardAreNotSent) {
-    ConnectAndSync();
-    // 128 bytes of room; two macros of 3 and 30 events need more.
+    // 128 bytes of room, as the keyboard says when it is read; two macros of
+    // 3 and 30 events need more.
     std::vector<uint8_t> info = keyboard->Core().ReadRegion(Region::Info, 0, 34);
     info[info_byte::kMacroCapacity] = 1;
     keyboard->Core().WriteRegion(Region::Info, 0, info);
+    ConnectAndSync();
     WriteMacros(device->UserFolder(), {3, 30});
     const std::vector<uint8_t> numbers = {0, 1};
     const int total = 16 + 2 * 2 + (4 + 3 * 4) + (4 + 30 * 4);
     EXPECT_EQ(device->WriteMacros(numbers), (total - 128) / 4 + 1);
-    EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kInfo}));
+    Settle();
+    EXPECT_TRUE(Sequence().empty());
     // No macro used: nothing at all.
-    keyboard->Core().ClearLog();
     EXPECT_EQ(device->WriteMacros({}), 0);
+    Settle();
+    EXPECT_TRUE(Sequence().empty());
+
+    // Room that shrank after the keyboard was read: it looks again before it
+    // sends, and sends none of it.
+    WriteMacros(device->UserFolder(), {3, 3});
+    info[info_byte::kMacroCapacity] = 0;
+    keyboard->Core().WriteRegion(Region::Info, 0, info);
+    int code = -999;
+    EXPECT_EQ(device->WriteMacros(numbers, [&code](int c) { code = c; }), 0);
+    Settle();
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kInfo}));
 }
 
@@ -479,6 +514,7 @@ TEST_F(KeyboardDeviceTest, CustomColoursSurviveAFailedReadAndGoWhereTheLedsAre) 
     keyboard->Core().ClearLog();
 
     device->PaintCustomKey(kEsc);
+    Settle();
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kWritePage}));
     const size_t slot = device->Maps().ledSlot[kEsc];
     ASSERT_NE(slot, kNoIndex);
@@ -490,7 +526,8 @@ TEST_F(KeyboardDeviceTest, CustomColoursSurviveAFailedReadAndGoWhereTheLedsAre) 
     // A failed read leaves the painted colours alone and writes nothing back.
     keyboard->Core().ClearLog();
     keyboard->Core().InjectFault({.fault = Fault::StatusError, .command = kReadPage});
-    EXPECT_EQ(device->ReadCustomColours(), 0);
+    EXPECT_EQ(Outcome([&](CommandQueue::Done done) { device->ReadCustomColours(std::move(done)); }),
+              -102);
     EXPECT_EQ(device->CustomColours()[kEsc].red, 0x10);
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kReadPage}));
 
@@ -499,7 +536,8 @@ TEST_F(KeyboardDeviceTest, CustomColoursSurviveAFailedReadAndGoWhereTheLedsAre) 
     device->SetLightParams(light);
     keyboard->Core().ClearLog();
     device->PaintCustomKey(kF1);
-    EXPECT_EQ(device->WriteCustomColours(), 0);
+    EXPECT_EQ(
+        Outcome([&](CommandQueue::Done done) { device->WriteCustomColours(std::move(done)); }), 1);
     EXPECT_TRUE(Sequence().empty());
 }
 
@@ -526,17 +564,22 @@ TEST_F(KeyboardDeviceTest, FillingColoursStaysWithinTheLights) {
 TEST_F(KeyboardDeviceTest, TheKeyboardGoingAwayMidWriteLeavesNoHalfWrittenProfile) {
     ConnectAndSync();
     device->OnSettingsControl("repeat_delay_check_3", 3);
+    Settle();
     const Json::Value before = SavedProfile();
     keyboard->Core().InjectFault({.fault = Fault::Unplug, .command = kWriteSettings});
     Option("winlockflag_option")->Selected(true, false);
     device->OnSettingsControl("winlockflag_option", -1);
+    Settle();
     // The profile holds the change whole; the keyboard gets it when it is back.
     const Json::Value after = SavedProfile();
     ASSERT_TRUE(after.isObject());
     EXPECT_EQ(after["Device"][0]["SystemStages"]["RepeatDelay"],
               before["Device"][0]["SystemStages"]["RepeatDelay"]);
     EXPECT_EQ(device->Profile().GetKeyboardSystem().winLockFlag, 1);
-    EXPECT_EQ(device->WriteProfileSettings(SettingsWrite{}), 0);
+    EXPECT_NE(Outcome([&](CommandQueue::Done done) {
+                  device->WriteProfileSettings(SettingsWrite{}, std::move(done));
+              }),
+              1);
 }
 
 TEST_F(KeyboardDeviceTest, SlotEventsFromTheKeyboardReachThePage) {

@@ -85,8 +85,20 @@ protected:
             receiver ? transport::ConnectionMode::Receiver : transport::ConnectionMode::Cable,
             mouse->CommandPath(GetParam())));
         device->SyncFromDevice();
+        Settle();
         device->StopLightThread();
         mouse->Core().ClearLog();
+    }
+    // What the page asked of the mouse is done, and its outcome shown.
+    void Settle() { testsupport::Settle(harness.Loop(), *device); }
+    template <typename Write>
+    int Outcome(Write write) {
+        return devicetest::Outcome(harness, *device, write);
+    }
+    int WriteSettings() {
+        return Outcome([&](CommandQueue::Done done) {
+            device->WriteProfileSettings(SettingsWrite{}, std::move(done));
+        });
     }
     std::vector<uint8_t> Sequence() {
         std::vector<uint8_t> codes;
@@ -178,6 +190,7 @@ TEST_P(MouseDeviceTest, ASlidOrTypedStageGoesToTheMouseAsSliderValue) {
     ConnectAndSync();
     Control<ui::CSliderUI>("DPI_slider_", 2)->SetValue(40);
     device->OnSettingsControl("DPI_slider_2", 2);
+    Settle();
     EXPECT_EQ(Control<ui::CControlUI>("DPI_edit_", 2)->GetText(), "2100");
     EXPECT_EQ(StageBytes(2), (std::vector<uint8_t>{1, 0, 40, 0, 30, 0, 0x00, 0x00, 0xFF}))
         << "Y stays as the profile holds it";
@@ -186,11 +199,13 @@ TEST_P(MouseDeviceTest, ASlidOrTypedStageGoesToTheMouseAsSliderValue) {
     // Typed: 5400 is no step of the sensor; the slider takes the step below.
     Control<ui::CControlUI>("DPI_edit_", 4)->SetText("5400");
     device->OnSettingsControl("DPI_edit_4", 4);
+    Settle();
     EXPECT_EQ(Control<ui::CSliderUI>("DPI_slider_", 4)->GetValue(), 62);
     EXPECT_EQ(Control<ui::CControlUI>("DPI_edit_", 4)->GetText(), "5300");
     EXPECT_EQ(StageBytes(4)[2], 62);
     Control<ui::CControlUI>("DPI_edit_", 0)->SetText("");
     device->OnSettingsControl("DPI_edit_0", 0);
+    Settle();
     EXPECT_EQ(StageBytes(0)[2], 0) << "an empty edit is the lowest step";
     EXPECT_EQ(Control<ui::CControlUI>("DPI_edit_", 0)->GetText(), "100");
 
@@ -214,6 +229,7 @@ TEST_P(MouseDeviceTest, ChoosingAStageMakesItActiveAndKeepsFiveStages) {
     device->UpdatePage();
     Control<ui::COptionUI>("DPI_select_check_", 2)->Selected(true, false);
     device->OnSettingsControl("DPI_select_check_2", 2);
+    Settle();
     EXPECT_EQ(device->GetDpiStages().size(), 5u);
     EXPECT_EQ(device->Profile().GetDpiStages().size(), 5u);
     EXPECT_EQ(Block()[block_offset::kActiveStage], 2);
@@ -237,6 +253,7 @@ TEST_P(MouseDeviceTest, TheLastStageThatIsOnCannotBeSwitchedOff) {
     auto set = [&](int i, bool on) {
         Control<ui::COptionUI>("DPI_enable_check_", i)->Selected(on, false);
         device->OnSettingsControl("DPI_enable_check_" + std::to_string(i), i);
+        Settle();
     };
     set(2, false);
     EXPECT_FALSE(Control<ui::CControlUI>("DPI_layout_", 2)->IsEnabled());
@@ -260,9 +277,11 @@ TEST_P(MouseDeviceTest, TheLastStageThatIsOnCannotBeSwitchedOff) {
 TEST_P(MouseDeviceTest, ReportRateAndPointerSettings) {
     ConnectAndSync();
     device->OnSettingsControl("polling_rate_option_4", 4);
+    Settle();
     EXPECT_EQ(Block()[block_offset::kReportRate], 4);
     EXPECT_TRUE(Control<ui::COptionUI>("polling_rate_option_", 4)->IsSelected());
     device->OnSettingsControl("polling_rate_option_9", 9);
+    Settle();
     EXPECT_EQ(Block()[block_offset::kReportRate], 0) << "an option it has not: the first";
     EXPECT_TRUE(Control<ui::COptionUI>("polling_rate_option_", 0)->IsSelected());
 
@@ -270,8 +289,10 @@ TEST_P(MouseDeviceTest, ReportRateAndPointerSettings) {
     mouse->Core().ClearLog();
     Control<ui::CSliderUI>("pointer_speed_slider")->SetValue(17);
     device->OnSettingsControl("pointer_speed_slider", -1);
+    Settle();
     Control<ui::COptionUI>("scrolls_page_check")->Selected(true, false);
     device->OnSettingsControl("scrolls_page_check", -1);
+    Settle();
     EXPECT_EQ(mouse->Core().ReceivedCount(), 0u);
     EXPECT_EQ(device->Profile().GetMouseSystem().pointerSpeed, 17);
     EXPECT_EQ(device->Profile().GetMouseSystem().scrollPage, 1);
@@ -283,29 +304,34 @@ TEST_P(MouseDeviceTest, LightModesBeyondTheBlockSendTheFirstModesValue) {
     profiles::LightModeRecord light = device->GetLightParams();
     light.selectItem = 12;
     device->SetLightParams(light);
-    ASSERT_EQ(device->WriteProfileSettings(SettingsWrite{}), 1);
+    ASSERT_EQ(WriteSettings(), 1);
     EXPECT_EQ(Block()[block_offset::kMode], device->LightModeValues().at(0));
     light.selectItem = 7;
     device->SetLightParams(light);
-    ASSERT_EQ(device->WriteProfileSettings(SettingsWrite{}), 1);
+    ASSERT_EQ(WriteSettings(), 1);
     EXPECT_EQ(Block()[block_offset::kMode], device->LightModeValues().at(7));
 }
 
 TEST_P(MouseDeviceTest, AWriteTheMouseRefusesIsReportedAsFailed) {
     ConnectAndSync();
     mouse->Core().InjectFault({.fault = Fault::Rejected, .command = kWriteSettings});
-    EXPECT_EQ(device->WriteProfileSettings(SettingsWrite{}), 0);
+    EXPECT_EQ(WriteSettings(), -102);
     EXPECT_FALSE(mouse->Core().TransferOpen()) << "the transfer was ended";
     mouse->Core().InjectFault({.fault = Fault::NoAnswer, .command = kEnd});
-    EXPECT_EQ(device->WriteProfileSettings(SettingsWrite{}), 0);
+    EXPECT_EQ(WriteSettings(), 0);
 }
 
 TEST_P(MouseDeviceTest, AFailedLimitsReadEndsTheTransferAndKeepsTheRanges) {
     ConnectAndSync();
     mouse->Core().InjectFault({.fault = Fault::StatusError, .command = kInfo});
-    EXPECT_NE(device->ReadDeviceLimits(), 1);
+    device->SyncFromDevice();
+    Settle();
+    device->StopLightThread();
     EXPECT_FALSE(mouse->Core().TransferOpen());
-    EXPECT_EQ(Sequence().back(), kEnd);
+    const std::vector<uint8_t> sequence = Sequence();
+    ASSERT_GE(sequence.size(), 3u);
+    EXPECT_EQ((std::vector<uint8_t>(sequence.begin(), sequence.begin() + 3)),
+              (std::vector<uint8_t>{kBegin, kInfo, kEnd}));
     EXPECT_EQ(device->Limits().sliderMax, 63);
     EXPECT_EQ(Control<ui::CSliderUI>("DPI_slider_", 0)->GetMaxValue(), 63);
 }
@@ -347,8 +373,12 @@ TEST_P(MouseDeviceTest, EachButtonPlaysTheMacroItWasGiven) {
     device->SetKeyList(keys);
     const std::vector<uint8_t> macros = device->GetMacroList();
     EXPECT_EQ(macros, (std::vector<uint8_t>{2, 0}));
-    ASSERT_EQ(device->WriteMacros(macros), 0);
-    ASSERT_EQ(device->WriteKeyLayer(0), 1);
+    std::vector<int> codes;
+    auto note = [&codes](int code) { codes.push_back(code); };
+    ASSERT_EQ(device->WriteMacros(macros, note), 0);
+    device->WriteKeyLayer(0, note);
+    Settle();
+    EXPECT_EQ(codes, (std::vector<int>{1, 1}));
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kInfo, kBegin, kWriteMacros, kEnd, kInfo, kBegin,
                                                 kWriteKeys, kEnd}));
     const std::vector<uint8_t> image = mouse->Core().ReadRegion(Region::Macro, 0, 64);
@@ -413,7 +443,8 @@ TEST_P(MouseDeviceTest, PowerStatusSaysBatteryChargingAndTheLink) {
     devicetest::PowerItem power;
     device->SetPowerItem(&power);
     device->RefreshPowerStatus();
-    ASSERT_TRUE(harness.Loop().PumpUntil([&] { return power.calls > 0; }, platform::Millis(10000)));
+    Settle();
+    ASSERT_GT(power.calls, 0);
     const uint8_t wireless = GetParam() == Link::Receiver ? 1 : 0;
     EXPECT_EQ(power.shown, (std::array<uint8_t, 6>{0x50, 0x01, 0x00, wireless, 0x00, 0x00}));
     device->SetPowerItem(nullptr);

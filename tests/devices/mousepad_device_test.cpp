@@ -77,13 +77,26 @@ protected:
     void ConnectAndSync() {
         Connect();
         device->SyncFromDevice();
+        Settle();
     }
-    // A change on the lighting panel, as the panel commits it.
+    // What the page asked of the device is done, and its outcome shown.
+    void Settle() { testsupport::Settle(harness.Loop(), *device); }
+    // A change on the lighting panel, as the panel commits it: the code the
+    // write reported.
     int Commit(const profiles::LightModeRecord& light) {
         device->SetLightParams(light);
         device->SaveProfileData();
         device->LoadDeviceFiles();
-        return device->WriteProfileSettings(SettingsWrite{});
+        return devicetest::Outcome(harness, *device, [&](CommandQueue::Done done) {
+            device->WriteProfileSettings(SettingsWrite{}, std::move(done));
+        });
+    }
+    // Reads the lighting record again: 1 when it was read.
+    int ReadState() {
+        int read = -1;
+        device->ReadLightState(RequestKind::Refresh, [&read](bool ok) { read = ok ? 1 : 0; });
+        Settle();
+        return read;
     }
     static profiles::LightModeRecord Mode(uint8_t mode, uint8_t level, uint8_t speed) {
         profiles::LightModeRecord light;
@@ -179,12 +192,12 @@ TEST_F(MousePadDeviceTest, AFailedReadKeepsTheRecord) {
     ASSERT_EQ(before.bytes[mem::kOwnFrom], 0x70 + mem::kOwnFrom);
     for (Fault fault : {Fault::NoAnswer, Fault::Rejected, Fault::SecondError}) {
         pad->Core().InjectFault({fault, kReadSettings, 1, 1});
-        EXPECT_EQ(device->ReadLightState(), 0);
+        EXPECT_EQ(ReadState(), 0);
         EXPECT_EQ(device->LightState(), before);
         pad->Core().ClearFaults();
     }
     device->CommandProtocol().Disconnect();
-    EXPECT_EQ(device->ReadLightState(), 0);
+    EXPECT_EQ(ReadState(), 0);
     EXPECT_EQ(device->LightState(), before);
 }
 
@@ -194,7 +207,7 @@ TEST_F(MousePadDeviceTest, AWriteReportsDoneOnlyWhenTheMousepadTookIt) {
     ConnectAndSync();
     device->StopPreviewThread();
     pad->Core().InjectFault({Fault::Rejected, kWriteSettings});
-    EXPECT_EQ(Commit(Mode(3, 4, 2)), 0);
+    EXPECT_EQ(Commit(Mode(3, 4, 2)), -102);
     EXPECT_EQ(Commit(Mode(3, 4, 2)), 1);
     EXPECT_FALSE(pad->Core().TransferOpen());
 }
@@ -205,7 +218,7 @@ TEST_F(MousePadDeviceTest, LevelsAndModesFromTheMousepadOrTheProfileStayWithinTh
     const std::array<uint8_t, 3> strange = {0x40, 9,
                                             200};  // an unknown mode, brightness 9, speed 200
     pad->Core().WriteRegion(Region::Settings, 1, strange);
-    ASSERT_EQ(device->ReadLightState(), 1);
+    ASSERT_EQ(ReadState(), 1);
     EXPECT_EQ(device->LightState().Mode(), 0x40) << "an unknown value stays as read";
     EXPECT_EQ(device->LightState().Brightness(), 4);
     EXPECT_EQ(device->LightState().Speed(), 0);
@@ -222,14 +235,17 @@ TEST_F(MousePadDeviceTest, LevelsAndModesFromTheMousepadOrTheProfileStayWithinTh
 TEST_F(MousePadDeviceTest, TheStatusShowsThePhoneAndNeverSaysWireless) {
     ConnectAndSync();
     device->RefreshPowerStatus();
+    Settle();
     ASSERT_EQ(power.calls, 1);
     EXPECT_EQ(power.shown, (std::array<uint8_t, 6>{0, 0, 0, 0, 0, 2}));
     pad->Core().WriteRegion(Region::Status, sim::mousepad_status::kPhone,
                             std::array<uint8_t, 1>{1});
     device->RefreshPowerStatus();
+    Settle();
     EXPECT_EQ(power.shown[5], 1);
     pad->Core().InjectFault({Fault::NoAnswer, kStatus});
     device->RefreshPowerStatus();
+    Settle();
     EXPECT_EQ(power.calls, 2) << "an unanswered read shows nothing";
 }
 

@@ -620,29 +620,30 @@ TEST_F(LightThreadTest, StreamsAtTheFramePaceAndKeepsTheDeviceAlive) {
     m_device.CommandProtocol().SetOpen(true);
     m_device.StartStreaming();
     m_device.StartLightThread();
-    auto sent = [&](int expected) {
-        EXPECT_TRUE(m_device.Queue().WaitIdle(std::chrono::seconds(10)));
-        EXPECT_EQ(m_device.frames.load(), expected);
+    // Sixteen ticks, the queue sending what was offered after every fourth
+    // (a newer frame would replace one still waiting).
+    auto sentOver16Ticks = [&] {
         m_device.frames.store(0);
+        for (int i = 0; i < 16; ++i) {
+            Tick();
+            if (i % 4 == 3) {
+                EXPECT_TRUE(m_device.Queue().WaitIdle(std::chrono::seconds(10)));
+            }
+        }
+        return m_device.frames.load();
     };
-    for (int i = 0; i < 16; ++i)
-        Tick();
-    sent(4);
+    EXPECT_EQ(sentOver16Ticks(), 4);
     EXPECT_EQ(m_device.LightPasses(), 16u);
     // The thread makes the passes: a frame presented makes none.
     Present(0);
     EXPECT_EQ(m_device.LightPasses(), 16u);
 
     m_device.framesChange.store(false);
-    for (int i = 0; i < 16; ++i)
-        Tick();
-    sent(2);
+    EXPECT_EQ(sentOver16Ticks(), 2);
 
     m_device.framesChange.store(true);
     m_device.frameTaken.store(false);
-    for (int i = 0; i < 16; ++i)
-        Tick();
-    sent(4);
+    EXPECT_EQ(sentOver16Ticks(), 4);
 }
 
 TEST_F(LightThreadTest, SynchronisedLightingPausesTheSteps) {

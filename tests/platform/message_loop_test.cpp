@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,6 +170,47 @@ TEST(RealLoop, QuitFromAWorkerEndsRun) {
     });
     EXPECT_EQ(loop.Run(), 3);
     quitter.join();
+}
+
+// A task may run a loop of its own (a modal window shown from a posted
+// task): that inner loop handles what is queued after the task, and the
+// outer round goes on with what it holds; every task runs once, in order.
+TEST_F(LoopTest, ATaskRunningALoopOfItsOwnLeavesEveryTaskToRunOnce) {
+    std::vector<std::string> ran;
+    loop.PostTask([&] {
+        ran.push_back("modal");
+        loop.PostTask([&] { ran.push_back("during"); });
+        loop.RunPending();
+        ran.push_back("closed");
+    });
+    loop.PostTask([&] { ran.push_back("after"); });
+    loop.RunPending();
+    EXPECT_EQ(ran, (std::vector<std::string>{"modal", "during", "closed", "after"}));
+}
+
+// Work held on another thread (a device's queue) finishes, in real time,
+// before a test loop moves its virtual time on; a test that looks at the
+// window meanwhile turns that off.
+TEST_F(LoopTest, AdvancingLetsHeldWorkFinishFirst) {
+    loop.HoldWork();
+    std::atomic<bool> answered{false};
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        loop.PostTask([&] {
+            answered = true;
+            loop.ReleaseWork();
+        });
+    });
+    loop.Advance(10);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(loop.HeldWork(), 0);
+    worker.join();
+
+    loop.SetFinishesHeldWork(false);
+    loop.HoldWork();
+    loop.Advance(10);
+    EXPECT_EQ(loop.HeldWork(), 1);
+    loop.ReleaseWork();
 }
 
 }  // namespace

@@ -49,11 +49,21 @@ UiDriver::UiDriver(ui::WindowImplBase& window)
 UiDriver::UiDriver(ui::CPaintManagerUI& pm) : m_pm(pm) {}
 
 intptr_t UiDriver::Send(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-    if (m_window != nullptr)
-        return m_window->HandleMessage(msg, wParam, lParam);
     intptr_t result = 0;
-    m_pm.MessageHandler(msg, wParam, lParam, result);
+    if (m_window != nullptr)
+        result = m_window->HandleMessage(msg, wParam, lParam);
+    else
+        m_pm.MessageHandler(msg, wParam, lParam, result);
+    AwaitDevices();
     return result;
+}
+
+void UiDriver::AwaitDevices() {
+    // What the input asked of a device is answered before the next input,
+    // unless the test looks at the window while a device is at work.
+    auto* loop = dynamic_cast<platform::TestMessageLoop*>(ui::CPaintManagerUI::GetMessageLoop());
+    if (loop != nullptr && loop->FinishesHeldWork())
+        loop->FinishHeldWork();
 }
 
 ui::CControlUI* UiDriver::Find(std::string_view name) const {
@@ -163,6 +173,7 @@ bool UiDriver::Type(std::string_view name, std::string_view text) {
 
 void UiDriver::KillFocus() {
     m_pm.SetFocus(nullptr);
+    AwaitDevices();
 }
 
 bool UiDriver::Select(std::string_view name, int index) {
@@ -176,6 +187,7 @@ bool UiDriver::Select(std::string_view name, int index) {
             combo->ShowDropDown(false);
             return Fail("item " + std::to_string(index) + " cannot be chosen");
         }
+        AwaitDevices();
         return true;
     }
     if (auto* list = dynamic_cast<ui::CListUI*>(control)) {

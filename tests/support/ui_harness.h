@@ -100,6 +100,9 @@ public:
 
 private:
     intptr_t Send(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    // On a test loop that finishes held work: lets the devices answer what
+    // the input asked of them (in virtual time a device answers at once).
+    void AwaitDevices();
     bool Reachable(ui::CControlUI* control, ui::UiPoint& centre);
     bool Fail(std::string why) {
         m_error = std::move(why);

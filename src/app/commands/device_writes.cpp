@@ -14,12 +14,13 @@ std::string TextWithNumber(std::string_view id, int number) {
 }
 
 int WriteMacrosTellingUser(routing::IWindowContext& window, devices::CNorvalisUSBDevice& device) {
-    const int result = device.WriteMacros(device.GetMacroList());
+    const int result = device.WriteMacros(device.GetMacroList(), [&window](int code) {
+        if (code != transport::rc::kSuccess)
+            window.ShowMessage("message_text_7", true, routing::MessageKind::Notice);
+    });
     if (MacrosOverflowed(result))
         window.ShowMessage(TextWithNumber("message_text_16", result), false,
                            routing::MessageKind::Notice);
-    else if (result == kMacrosFailed)
-        window.ShowMessage("message_text_7", true, routing::MessageKind::Notice);
     return result;
 }
 

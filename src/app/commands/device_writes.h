@@ -15,20 +15,18 @@ class CNorvalisUSBDevice;
 
 namespace commands {
 
-// WriteMacros' answer for a failed transfer; any other non-zero answer is the
-// overflow in events, plus one.
-inline constexpr int kMacrosFailed = -1;
-
 // The localised text of `id` with its "%d" replaced by `number`. The language
 // file is data: its text is never used as a format.
 std::string TextWithNumber(std::string_view id, int number);
 
-// Writes the macros the keys use. Too long: the user is told by how much and
-// the result says so (nothing was sent). Failed: the user is told.
+// Writes the macros the keys use. Too long: the user is told by how much at
+// once and the result says so (nothing is sent). When the device does not
+// take them, the user is told as it answers.
 int WriteMacrosTellingUser(routing::IWindowContext& window, devices::CNorvalisUSBDevice& device);
 
+// Whether WriteMacrosTellingUser found the macros too long (nothing was sent).
 inline bool MacrosOverflowed(int result) {
-    return result != 0 && result != kMacrosFailed;
+    return result != 0;
 }
 
 }  // namespace commands

@@ -88,24 +88,22 @@ void KeyCommands::OnButton(const routing::Routed& routed) {
     }
 }
 
-bool KeyCommands::StoreOnDevice() {
+void KeyCommands::StoreOnDevice() {
     devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
     if (device == nullptr)
-        return false;
-    const int macros = WriteMacrosTellingUser(m_window, *device);
-    if (MacrosOverflowed(macros)) {
+        return;
+    if (MacrosOverflowed(WriteMacrosTellingUser(m_window, *device))) {
         // Nothing was sent: the key goes back to its default rather than
         // pointing at a macro the device does not hold.
         if (keys::CKeySetControlUI* panel = device->GetKeyPanel()) {
             panel->ShowDefault();
             device->ApplyKeyPanel();
         }
-        return false;
+        return;
     }
-    const bool written = device->WriteKeyLayer(0) == 1;
+    device->WriteKeyLayer(0);
     device->SaveProfileData();
     device->MarkReassignedKeys();
-    return written && macros == 0;
 }
 
 }  // namespace commands

@@ -18,8 +18,8 @@ private:
     void OnKeyClick(const routing::Routed& routed);
     void OnPanelControl(const routing::Routed& routed);
     void OnButton(const routing::Routed& routed);
-    // Stores the keys' functions on the device; false when it refused them.
-    bool StoreOnDevice();
+    // Stores the keys' functions on the device.
+    void StoreOnDevice();
 
     routing::IWindowContext& m_window;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -116,9 +117,29 @@ void ShootingCommands::OnButton(const routing::Routed& routed) {
 
 void ShootingCommands::Send(devices::mouse::CNorvalisMouseDevice& mouse,
                             shooting::CShootControlUI& panel) {
-    std::array<uint8_t, transport::kDeviceInfoBlockSize> info{};
-    const shooting::ShootSendResult sent =
-        shooting::DownloadShootData(mouse.CommandProtocol(), panel.ShootFolder(), info);
+    // The guns are read here; the mouse takes them on its command queue.
+    auto guns = std::make_shared<std::array<Json::Value, shooting::kGunCount>>(
+        shooting::ReadGuns(panel.ShootFolder()));
+    auto sent = std::make_shared<shooting::ShootSendResult>();
+    if (!mouse.CommandProtocol().IsOpen()) {
+        // Nothing goes to a mouse that is not there; too many events is still said.
+        sent->outcome = shooting::BuildShootImage(*guns) ? shooting::ShootSend::NotConnected
+                                                         : shooting::ShootSend::TooLarge;
+        TellSent(*sent);
+        return;
+    }
+    mouse.Request(
+        {devices::RequestKind::Shooting}, devices::Shown::AsWork,
+        [guns, sent](transport::CDeviceProtocol& protocol) {
+            std::array<uint8_t, transport::kDeviceInfoBlockSize> info{};
+            *sent = shooting::SendShootData(protocol, *guns, info);
+            return sent->outcome == shooting::ShootSend::Sent ? transport::rc::kSuccess
+                                                              : sent->code;
+        },
+        [this, sent](int) { TellSent(*sent); });
+}
+
+void ShootingCommands::TellSent(const shooting::ShootSendResult& sent) {
     switch (sent.outcome) {
         case shooting::ShootSend::Sent:
             break;

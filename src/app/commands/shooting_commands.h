@@ -14,7 +14,8 @@ class CNorvalisMouseDevice;
 }
 namespace shooting {
 class CShootControlUI;
-}
+struct ShootSendResult;
+}  // namespace shooting
 
 namespace commands {
 
@@ -29,8 +30,10 @@ public:
 private:
     void OnEditor(const routing::Routed& routed);
     void OnButton(const routing::Routed& routed);
-    // Sends the four guns to the mouse and tells the user when they did not arrive.
+    // Sends the four guns to the mouse (on its command queue) and tells the
+    // user when they did not arrive.
     void Send(devices::mouse::CNorvalisMouseDevice& mouse, shooting::CShootControlUI& panel);
+    void TellSent(const shooting::ShootSendResult& sent);
     void Tell(std::string_view key);
 
     routing::IWindowContext& m_window;

@@ -405,6 +405,7 @@ void DeviceManager::OnDetach(size_t index) {
         return;
     }
     protocol.Disconnect();
+    device->Queue().DropWaiting();
     StopLinkChecks(*kind);
     device->StopLightThread();
     HideItem(*kind);
@@ -686,6 +687,7 @@ void DeviceManager::RecheckDevices() {
         if (!target) {
             platform::TraceF("DEVICES %s went while the system slept", row.folderName);
             protocol->Disconnect();
+            device->Queue().DropWaiting();
             StopLinkChecks(row.kind);
             device->StopLightThread();
             HideItem(row.kind);
@@ -693,6 +695,7 @@ void DeviceManager::RecheckDevices() {
         }
         const DeviceEntry& entry = entries[*target];
         protocol->Disconnect();
+        device->Queue().DropWaiting();
         if (!protocol->Connect(LinkOf(entry.type), entry.path)) {
             platform::TraceF("DEVICES cannot open the %s again", row.folderName);
             StopLinkChecks(row.kind);

@@ -141,55 +141,88 @@ void CLightRecordDevice::PublishEngineState() {
     m_engineSpeed.store(std::min(m_state.Speed(), kMaxLevel));
 }
 
-int CLightRecordDevice::ReadLightState() {
-    m_previousState = m_state;
-    uint8_t slot = m_state.Slot();
-    SettingsBlock block{};
-    // A read that fails says nothing about the device: the record keeps
-    // what it held instead of taking zeros, which the next write would send.
-    if (!CommandProtocol().IsOpen())
-        return 0;
-    if (const int rc = ReadLightBlock(CommandProtocol(), slot, block);
-        rc != transport::rc::kSuccess) {
-        platform::TraceF("%s: the lighting state was not read (%d); it stays", m_row.folderName,
-                         rc);
-        return 0;
-    }
-    m_state = DecodeLightState(slot, block, m_lights.modeValues);
-    PublishEngineState();
-    return 1;
+void CLightRecordDevice::ReadLightState(RequestKind kind, std::function<void(bool read)> then) {
+    struct Read {
+        uint8_t slot = 0;
+        SettingsBlock block{};
+    };
+    auto read = std::make_shared<Read>();
+    read->slot = m_state.Slot();
+    Request(
+        {kind}, Shown::AsWork,
+        [read](transport::CDeviceProtocol& protocol) {
+            return ReadLightBlock(protocol, read->slot, read->block);
+        },
+        [this, read, then = std::move(then)](int code) {
+            m_previousState = m_state;
+            // A read that fails says nothing about the device: the record keeps
+            // what it held instead of taking zeros, which the next write would
+            // send.
+            if (code != transport::rc::kSuccess) {
+                platform::TraceF("%s: the lighting state was not read (%d); it stays",
+                                 m_row.folderName, code);
+            } else {
+                m_state = DecodeLightState(read->slot, read->block, m_lights.modeValues);
+                PublishEngineState();
+            }
+            if (then)
+                then(code == transport::rc::kSuccess);
+        });
 }
 
-void CLightRecordDevice::TakeDeviceRecord() {
-    if (ReadLightState() == 1) {
-        ApplyLighting(m_state, GetLightParams());
-        PublishEngineState();
+void CLightRecordDevice::TakeDeviceRecord(std::function<void()> then) {
+    if (!Attached()) {
+        if (then)
+            then();
+        return;
     }
+    ReadLightState(RequestKind::ReadDevice, [this, then = std::move(then)](bool read) {
+        if (read) {
+            ApplyLighting(m_state, GetLightParams());
+            PublishEngineState();
+        }
+        if (then)
+            then();
+    });
 }
 
 void CLightRecordDevice::RefreshFromDevice() {
-    ReadLightState();
+    if (Attached())
+        ReadLightState(RequestKind::Refresh, {});
 }
 
-int CLightRecordDevice::WriteProfileSettings(const SettingsWrite& write) {
-    if (!CommandProtocol().IsOpen())
-        return 0;
-    const LightStateBytes bytes = EncodeLightState(m_state, m_lights.modeValues);
-    const int written = WriteLightState(CommandProtocol(), bytes, write.slot);
-    if (written != transport::rc::kSuccess) {
-        platform::TraceF("%s: the lighting state was not written (%d)", m_row.folderName, written);
-        return 0;
+void CLightRecordDevice::WriteProfileSettings(const SettingsWrite& write, CommandQueue::Done done) {
+    if (!Attached()) {
+        NotSent(std::move(done));
+        return;
     }
-    return 1;
+    const LightStateBytes bytes = EncodeLightState(m_state, m_lights.modeValues);
+    Request(
+        {RequestKind::Settings}, Shown::AsWork,
+        [this, bytes, slot = write.slot](transport::CDeviceProtocol& protocol) {
+            const int written = WriteLightState(protocol, bytes, slot);
+            if (written != transport::rc::kSuccess)
+                platform::TraceF("%s: the lighting state was not written (%d)", m_row.folderName,
+                                 written);
+            return written;
+        },
+        std::move(done));
 }
 
 void CLightRecordDevice::RefreshPowerStatus() {
-    if (!CommandProtocol().IsOpen())
-        return;
+    if (Attached())
+        PollStatusSoon();
+}
+
+std::optional<std::array<uint8_t, 6>> CLightRecordDevice::ReadPowerStatus() {
     std::array<uint8_t, kStatusSize> status{};
     if (ReadStatusBytes(CommandProtocol(), status) != transport::rc::kSuccess)
-        return;
+        return std::nullopt;
     status[status_offset::kWireless] = IsWirelessCapable() ? 1 : 0;
+    return status;
+}
+
+void CLightRecordDevice::OnPowerStatus(const std::array<uint8_t, 6>& status) {
     if (auto* power = dynamic_cast<IPowerItem*>(GetPowerItem()))
         power->SetStatus(status);
 }

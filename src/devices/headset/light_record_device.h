@@ -10,6 +10,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,17 +38,15 @@ public:
     int LoadCurrentProfile() override;
     void UpdatePage() override;
     void LoadDefaultProfile() override;
-    // 1 when the device confirmed the record; 0 when it was not attached or
-    // did not take it.
-    int WriteProfileSettings(const SettingsWrite& write) override;
+    void WriteProfileSettings(const SettingsWrite& write, CommandQueue::Done done = {}) override;
     void BuildProfileLists() override;
     void MarkPressedLights() override;
     void SetLightParams(const profiles::LightModeRecord& record) override;
 
     // ---- The lighting state ----
-    // Reads the device's record. 1 when read; on a failure (or detached)
-    // the record stays as it was and 0 comes back.
-    int ReadLightState();
+    // Reads the device's record on the command queue; `then` hears on the UI
+    // thread whether it was read. On a failure the record stays as it was.
+    void ReadLightState(RequestKind kind, std::function<void(bool read)> then);
     const LightStateRecord& LightState() const { return m_state; }
     const LightStateRecord& PreviousLightState() const { return m_previousState; }
     const std::vector<int32_t>& LightModeValues() const { return m_lights.modeValues; }
@@ -72,10 +72,13 @@ protected:
                           int panelKind);
     // Reads the record once, keeping the bytes the device holds of its own
     // (slot, direction, the rest past the colour), and puts the profile's
-    // lighting over it, so the first change writes them back unchanged.
-    void TakeDeviceRecord();
+    // lighting over it, so the first change writes them back unchanged;
+    // then runs `then` on the UI thread (at once when not attached).
+    void TakeDeviceRecord(std::function<void()> then);
 
     void OnEventUsage(uint16_t usage, EventSlot slot) override;
+    std::optional<std::array<uint8_t, 6>> ReadPowerStatus() override;
+    void OnPowerStatus(const std::array<uint8_t, 6>& status) override;
     int PassesPerStep(int /*speedLevel*/) const override { return 1; }
     void StepCurrentEffect() override;
 

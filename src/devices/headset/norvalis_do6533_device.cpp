@@ -75,10 +75,13 @@ int CNorvalisDO6533Device::LoadCurrentProfile() {
 
 void CNorvalisDO6533Device::SyncFromDevice() {
     LoadCurrentProfile();
-    TakeDeviceRecord();
     ReadAudioState();
     UpdatePage();
-    StartPreviewThread();
+    TakeDeviceRecord([this] {
+        UpdatePage();
+        if (Attached())
+            StartPreviewThread();
+    });
 }
 
 size_t CNorvalisDO6533Device::BuildLightFrame(std::span<uint8_t> out) {

@@ -285,18 +285,12 @@ void CNorvalisKeyboardDevice::ApplyKeyLayer() {
 
 // ---- Reading the keyboard ----
 
-int CNorvalisKeyboardDevice::ReadDeviceTables() {
-    if (!Attached())
-        return 0;
-    const int read = keyboard::ReadDeviceTables(CommandProtocol(), m_tables);
-    if (read == transport::rc::kSuccess) {
-        m_maps = BuildPositionMaps(m_tables.keyMatrix, m_tables.KeyCount(), m_tables.ledTable);
-        std::lock_guard lock(m_streamMutex);
-        m_streamMaps = m_maps;
-        m_streamKeyCount = m_tables.KeyCount();
-    } else
-        platform::TraceF("keyboard: the key tables were not read (%d)", read);
-    return read;
+void CNorvalisKeyboardDevice::TakeTables(const DeviceTables& tables) {
+    m_tables = tables;
+    m_maps = BuildPositionMaps(m_tables.keyMatrix, m_tables.KeyCount(), m_tables.ledTable);
+    std::lock_guard lock(m_streamMutex);
+    m_streamMaps = m_maps;
+    m_streamKeyCount = m_tables.KeyCount();
 }
 
 void CNorvalisKeyboardDevice::ApplyRecordState(const RecordState& read) {
@@ -335,27 +329,60 @@ void CNorvalisKeyboardDevice::ApplyRecordState(const RecordState& read) {
     PublishPreview();
 }
 
-int CNorvalisKeyboardDevice::ReadState() {
+void CNorvalisKeyboardDevice::TakeRecord(const std::optional<ActiveRecord>& active) {
     // A read that fails tells nothing about the keyboard: the state and the
     // profile stay as they are instead of taking zeros.
-    const std::optional<ActiveRecord> active = ReadActiveRecord(CommandProtocol());
     if (!active) {
         platform::Trace("keyboard: the configuration was not read; the state stays");
-        return 0;
+        return;
     }
     m_lastRecord = active->record;
     ApplyRecordState(DecodeConfigRecord(m_lastRecord, m_lights.modeValues));
-    return 1;
+}
+
+void CNorvalisKeyboardDevice::ReadKeyboard(RequestKind kind, bool withTables,
+                                           std::function<void()> then) {
+    struct Read {
+        DeviceTables tables;
+        int tablesRead = transport::rc::kNoAnswer;
+        std::optional<ActiveRecord> record;
+    };
+    auto read = std::make_shared<Read>();
+    read->tables = m_tables;
+    Request(
+        {kind}, Shown::AsWork,
+        [read, withTables](transport::CDeviceProtocol& protocol) {
+            if (withTables) {
+                read->tablesRead = keyboard::ReadDeviceTables(protocol, read->tables);
+                if (read->tablesRead != transport::rc::kSuccess)
+                    platform::TraceF("keyboard: the key tables were not read (%d)",
+                                     read->tablesRead);
+            }
+            read->record = ReadActiveRecord(protocol);
+            return read->record ? transport::rc::kSuccess : transport::rc::kNoAnswer;
+        },
+        [this, read, then = std::move(then)](int) {
+            if (read->tablesRead == transport::rc::kSuccess)
+                TakeTables(read->tables);
+            TakeRecord(read->record);
+            then();
+        });
 }
 
 void CNorvalisKeyboardDevice::SyncFromDevice() {
-    ReadDeviceTables();
+    // The profile shows at once; what the keyboard holds follows when it
+    // has been read.
     LoadCurrentProfile();
-    ReadState();
     UpdatePage();
-    // The preview starts again from the state just read.
-    StopLightThread();
-    StartLightThread();
+    ReadKeyboard(RequestKind::ReadDevice, true, [this] {
+        UpdatePage();
+        // The preview starts again from the state just read, unless the
+        // keyboard went away meanwhile.
+        if (!Attached())
+            return;
+        StopLightThread();
+        StartLightThread();
+    });
 }
 
 void CNorvalisKeyboardDevice::RefreshFromDevice() {
@@ -363,24 +390,29 @@ void CNorvalisKeyboardDevice::RefreshFromDevice() {
         LoadCurrentProfile();
         MarkAllKeysDefault();
     }
-    ReadState();
-    UpdatePage();
+    ReadKeyboard(RequestKind::Refresh, false, [this] { UpdatePage(); });
 }
 
 // ---- Writing the keyboard ----
 
-int CNorvalisKeyboardDevice::WriteProfileSettings(const SettingsWrite& write) {
+void CNorvalisKeyboardDevice::WriteProfileSettings(const SettingsWrite& write,
+                                                   CommandQueue::Done done) {
+    if (!Attached()) {
+        NotSent(std::move(done));
+        return;
+    }
     const ConfigRecord record =
         EncodeConfigRecord(m_lastRecord, write.firstByte, m_profile.GetLightInfo(),
                            m_profile.GetKeyboardSystem(), m_lights.modeValues);
-    if (!Attached())
-        return 0;
-    const int written = WriteRecord(CommandProtocol(), record, write.slot);
-    if (written != transport::rc::kSuccess) {
-        platform::TraceF("keyboard: the configuration was not written (%d)", written);
-        return 0;
-    }
-    return 1;
+    Request(
+        {RequestKind::Settings}, Shown::AsWork,
+        [record, slot = write.slot](transport::CDeviceProtocol& protocol) {
+            const int written = WriteRecord(protocol, record, slot);
+            if (written != transport::rc::kSuccess)
+                platform::TraceF("keyboard: the configuration was not written (%d)", written);
+            return written;
+        },
+        std::move(done));
 }
 
 std::vector<uint8_t> CNorvalisKeyboardDevice::GetMacroList() {
@@ -389,49 +421,78 @@ std::vector<uint8_t> CNorvalisKeyboardDevice::GetMacroList() {
     return MacrosInUse(m_keys, m_maps, macros);
 }
 
-int CNorvalisKeyboardDevice::WriteKeyAssignments(std::vector<profiles::KeyAssignEntry> keys) {
-    if (!Attached())
-        return 0;
-    // The key count may have changed since the tables were read.
-    if (keyboard::ReadDeviceInfo(CommandProtocol(), m_tables) != transport::rc::kSuccess)
-        return 0;
+void CNorvalisKeyboardDevice::WriteKeyAssignments(std::vector<profiles::KeyAssignEntry> keys,
+                                                  CommandQueue::Done done) {
+    if (!Attached()) {
+        NotSent(std::move(done));
+        return;
+    }
     const std::filesystem::path folder = UserFolder();
     const size_t macros = folder.empty() ? 0 : macros::MacroStore(folder).Names().size();
-    const KeyTables tables =
-        BuildKeyTables(keys, m_maps, m_tables.keyMatrix, m_tables.KeyCount(), macros);
-    const int written = WriteKeyTables(CommandProtocol(), tables);
-    if (written != transport::rc::kSuccess) {
-        platform::TraceF("keyboard: the key tables were not written (%d)", written);
+    auto tables = std::make_shared<DeviceTables>(m_tables);
+    Request(
+        {RequestKind::KeyTables}, Shown::AsWork,
+        [tables, keys = std::move(keys), maps = m_maps,
+         macros](transport::CDeviceProtocol& protocol) {
+            // The key count may have changed since the tables were read.
+            if (const int info = keyboard::ReadDeviceInfo(protocol, *tables);
+                info != transport::rc::kSuccess)
+                return info;
+            const KeyTables built =
+                BuildKeyTables(keys, maps, tables->keyMatrix, tables->KeyCount(), macros);
+            const int written = WriteKeyTables(protocol, built);
+            if (written != transport::rc::kSuccess)
+                platform::TraceF("keyboard: the key tables were not written (%d)", written);
+            return written;
+        },
+        [this, tables, done = std::move(done)](int code) {
+            m_tables.info = tables->info;
+            if (done)
+                done(code);
+        });
+}
+
+void CNorvalisKeyboardDevice::WriteKeyLayer(int /*page*/, CommandQueue::Done done) {
+    WriteKeyAssignments(m_keys, std::move(done));
+}
+
+int CNorvalisKeyboardDevice::WriteMacros(std::span<const uint8_t> numbers,
+                                         CommandQueue::Done done) {
+    const std::filesystem::path folder = UserFolder();
+    if (folder.empty() || numbers.empty()) {
+        Skip(std::move(done));
         return 0;
     }
-    return 1;
-}
-
-int CNorvalisKeyboardDevice::WriteKeyAssignments(int /*page*/) {
-    return WriteKeyAssignments(m_keys);
-}
-
-int CNorvalisKeyboardDevice::WriteKeyLayer(int page) {
-    return WriteKeyAssignments(page);
-}
-
-int CNorvalisKeyboardDevice::WriteMacros(std::span<const uint8_t> numbers) {
-    if (Attached())
-        keyboard::ReadDeviceInfo(CommandProtocol(), m_tables);  // the capacity, when it can
-    const std::filesystem::path folder = UserFolder();
-    if (folder.empty() || numbers.empty())
-        return 0;
+    // The capacity the keyboard said when it was read.
     const macros::MacroStore::DeviceImage made =
         macros::MacroStore(folder).ImageAt(numbers, m_tables.MacroCapacity());
     if (!made.image)
         return made.over;
-    if (!Attached())
-        return -1;
-    const int written = WriteMacroImage(CommandProtocol(), *made.image);
-    if (written != transport::rc::kSuccess) {
-        platform::TraceF("keyboard: the macros were not written (%d)", written);
-        return -1;
+    if (!Attached()) {
+        NotSent(std::move(done));
+        return 0;
     }
+    auto tables = std::make_shared<DeviceTables>(m_tables);
+    Request(
+        {RequestKind::Macros}, Shown::AsWork,
+        [tables, image = *made.image](transport::CDeviceProtocol& protocol) {
+            // A keyboard whose capacity shrank since it was read takes none of it.
+            if (keyboard::ReadDeviceInfo(protocol, *tables) == transport::rc::kSuccess &&
+                image.size() > tables->MacroCapacity()) {
+                platform::TraceF("keyboard: the macros no longer fit (%zu bytes, room for %zu)",
+                                 image.size(), tables->MacroCapacity());
+                return transport::rc::kNoAnswer;
+            }
+            const int written = WriteMacroImage(protocol, image);
+            if (written != transport::rc::kSuccess)
+                platform::TraceF("keyboard: the macros were not written (%d)", written);
+            return written;
+        },
+        [this, tables, done = std::move(done)](int code) {
+            m_tables.info = tables->info;
+            if (done)
+                done(code);
+        });
     return 0;
 }
 
@@ -461,60 +522,84 @@ void CNorvalisKeyboardDevice::SelectCustomGroup(int group) {
     SaveProfileData();
 }
 
-int CNorvalisKeyboardDevice::WriteColours(uint8_t group, bool scaleByAlpha) {
-    if (!Attached())
-        return transport::rc::kNoAnswer;
+void CNorvalisKeyboardDevice::WriteColours(uint8_t group, bool scaleByAlpha,
+                                           CommandQueue::Done done) {
+    if (!Attached()) {
+        NotSent(std::move(done));
+        return;
+    }
     std::vector<LightColour> lights(m_customColours.size());
     std::transform(m_customColours.begin(), m_customColours.end(), lights.begin(),
                    [](const profiles::CustomColourRecord& c) {
                        return LightColour{c.red, c.green, c.blue, c.alpha};
                    });
     const ColourTable table = BuildColourTable(lights, m_maps, m_tables.KeyCount(), scaleByAlpha);
-    const int written = WriteColourPage(CommandProtocol(), group, table);
-    if (written != transport::rc::kSuccess)
-        platform::TraceF("keyboard: the custom colours were not written (%d)", written);
-    return written;
+    Request(
+        {RequestKind::CustomColours, group}, Shown::AsWork,
+        [table, group](transport::CDeviceProtocol& protocol) {
+            const int written = WriteColourPage(protocol, group, table);
+            if (written != transport::rc::kSuccess)
+                platform::TraceF("keyboard: the custom colours were not written (%d)", written);
+            return written;
+        },
+        std::move(done));
 }
 
-int CNorvalisKeyboardDevice::WriteCustomColours() {
+void CNorvalisKeyboardDevice::WriteCustomColours(CommandQueue::Done done) {
     // Every change of the custom colours ends here; the preview shows them too.
     PublishPreview();
-    if (!InCustomMode())
-        return 0;
-    return WriteColours(GetLightParams().customGroup, false);
+    if (!InCustomMode()) {
+        Skip(std::move(done));
+        return;
+    }
+    WriteColours(GetLightParams().customGroup, false, std::move(done));
 }
 
-int CNorvalisKeyboardDevice::WriteCustomColoursScaled() {
+void CNorvalisKeyboardDevice::WriteCustomColoursScaled(CommandQueue::Done done) {
     const int group = m_profile.GetCustomGroupIndex();
     m_customColours = m_profile.GetCustomColours(group, GetLightCount());
-    return WriteColours(static_cast<uint8_t>(group), true);
+    WriteColours(static_cast<uint8_t>(group), true, std::move(done));
 }
 
-int CNorvalisKeyboardDevice::ReadCustomColours() {
-    if (!Attached())
-        return 0;
+void CNorvalisKeyboardDevice::ReadCustomColours(CommandQueue::Done done) {
+    if (!Attached()) {
+        NotSent(std::move(done));
+        return;
+    }
     const uint8_t group = GetLightParams().customGroup;
     const size_t bytes = std::min(m_tables.KeyCount(), kMaxKeyCount) * 3;
-    std::array<uint8_t, kTableBytes> buffer{};
-    const int read = ReadColourPage(CommandProtocol(), group, std::span(buffer).first(bytes));
-    if (read != transport::rc::kSuccess) {
-        // What the user painted stays, on screen and in the keyboard.
-        platform::TraceF("keyboard: the custom colours were not read (%d); they stay", read);
-        return 0;
-    }
+    auto page = std::make_shared<std::array<uint8_t, kTableBytes>>();
+    Request(
+        {RequestKind::CustomColours, group}, Shown::AsWork,
+        [page, group, bytes](transport::CDeviceProtocol& protocol) {
+            return ReadColourPage(protocol, group, std::span(*page).first(bytes));
+        },
+        [this, page, group, bytes, done = std::move(done)](int read) {
+            if (read == transport::rc::kSuccess) {
+                TakeCustomColours(std::span(*page).first(bytes), group);
+            } else {
+                // What the user painted stays, on screen and in the keyboard.
+                platform::TraceF("keyboard: the custom colours were not read (%d); they stay",
+                                 read);
+            }
+            if (done)
+                done(read);
+        });
+}
+
+void CNorvalisKeyboardDevice::TakeCustomColours(std::span<const uint8_t> page, uint8_t group) {
     m_customColours.resize(static_cast<size_t>(GetLightCount()));
     for (size_t i = 0; i < m_customColours.size() && i < kKeyPositions; ++i) {
         const size_t slot = m_maps.ledSlot[i];
-        if (slot > kMaxLedSlot || slot * 3 + 2 >= bytes)
+        if (slot > kMaxLedSlot || slot * 3 + 2 >= page.size())
             continue;
-        m_customColours[i].red = buffer[slot * 3];
-        m_customColours[i].green = buffer[slot * 3 + 1];
-        m_customColours[i].blue = buffer[slot * 3 + 2];
+        m_customColours[i].red = page[slot * 3];
+        m_customColours[i].green = page[slot * 3 + 1];
+        m_customColours[i].blue = page[slot * 3 + 2];
     }
     m_profile.SetCustomColours(m_customColours, group);
     m_customColours = m_profile.GetCustomColours(group, GetLightCount());
     WriteCustomColours();
-    return 1;
 }
 
 void CNorvalisKeyboardDevice::StoreCustomColours() {

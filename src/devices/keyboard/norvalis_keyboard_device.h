@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -68,10 +69,9 @@ public:
     void ApplyKeyLayer() override;
     void LoadDefaultProfile() override;
     std::vector<uint8_t> GetMacroList() override;
-    int WriteKeyAssignments(int page) override;
-    int WriteKeyLayer(int page) override;
-    int WriteMacros(std::span<const uint8_t> numbers) override;
-    int WriteProfileSettings(const SettingsWrite& write) override;
+    void WriteKeyLayer(int page, CommandQueue::Done done = {}) override;
+    int WriteMacros(std::span<const uint8_t> numbers, CommandQueue::Done done = {}) override;
+    void WriteProfileSettings(const SettingsWrite& write, CommandQueue::Done done = {}) override;
     void BuildProfileLists() override;
     void SetFunctionPage(FunctionPage page) override;
     void SetLightParams(const profiles::LightModeRecord& record) override;
@@ -85,19 +85,14 @@ public:
     // and names the keys again.
     void SetKeyAssignment(const profiles::KeyAssignEntry& entry);
 
-    // ---- Reading the keyboard ----
-    int ReadDeviceTables();
-    // Reads the active record into the state and the profile. On a failed
-    // read, or with the link closed, nothing changes and 0 comes back.
-    int ReadState();
-
     // ---- The key list ----
     const std::vector<profiles::KeyAssignEntry>& GetKeyList() const override { return m_keys; }
     // Stores the list, also into the profile.
     void SetKeyList(const std::vector<profiles::KeyAssignEntry>& keys) override;
-    // Writes `keys` (not the device's own list) to the keyboard: 1 done, 0
-    // not attached or not confirmed.
-    int WriteKeyAssignments(std::vector<profiles::KeyAssignEntry> keys);
+    // Writes `keys` (not the device's own list) to the keyboard: `done`
+    // hears 1 when it took them, 0 when it is not attached or did not answer.
+    void WriteKeyAssignments(std::vector<profiles::KeyAssignEntry> keys,
+                             CommandQueue::Done done = {});
     bool IsFnEditing() const { return m_fnEdit; }
     void SetFnEditing(bool on);
 
@@ -138,13 +133,13 @@ public:
     void SelectCustomGroup(int group);
     // Reads the current group's colours from the keyboard into the lights and
     // the profile, then writes them back. A failed read changes nothing.
-    int ReadCustomColours();
+    void ReadCustomColours(CommandQueue::Done done = {});
     // Writes the lights' colours as the current group; only in the per-key
-    // mode (0 otherwise). Returns the protocol's code.
-    int WriteCustomColours();
+    // mode (nothing to send otherwise).
+    void WriteCustomColours(CommandQueue::Done done = {});
     // The profile's colours of its custom group, each scaled by its alpha, in
     // any mode (after a profile is applied).
-    int WriteCustomColoursScaled();
+    void WriteCustomColoursScaled(CommandQueue::Done done = {});
     // In the per-key mode: the light of `position` takes the current colour,
     // which is stored, saved and written.
     void PaintCustomKey(int position) override;
@@ -198,11 +193,16 @@ private:
     ui::COptionUI* Option(std::string_view name) const;
     void SelectOneOf(std::string_view prefix, int count, int chosen);
     std::string Text(std::string_view id) const;
-    bool Attached() { return CommandProtocol().IsOpen(); }
+    // Reads the keyboard on the command queue (the tables too, when asked),
+    // takes what it said and then runs `then`, on the UI thread.
+    void ReadKeyboard(RequestKind kind, bool withTables, std::function<void()> then);
+    void TakeTables(const DeviceTables& tables);
+    void TakeRecord(const std::optional<ActiveRecord>& active);
+    void TakeCustomColours(std::span<const uint8_t> page, uint8_t group);
     void ApplyRecordState(const RecordState& read);
     void PostToPage(uint16_t code);
     void StoreSystemFromPage();
-    int WriteColours(uint8_t group, bool scaleByAlpha);
+    void WriteColours(uint8_t group, bool scaleByAlpha, CommandQueue::Done done);
     void StoreCustomColours();
 
     profiles::CKeyboardProfiledata m_profile;

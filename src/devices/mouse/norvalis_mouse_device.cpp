@@ -378,47 +378,73 @@ std::vector<uint8_t> CNorvalisMouseDevice::GetMacroList() {
     return MacrosInUse(m_keys, m_buttons, MacroCount());
 }
 
-int CNorvalisMouseDevice::WriteKeyAssignments(int page) {
-    if (!Attached())
-        return 0;
-    // The key count may have changed since the table was read.
-    if (mouse::ReadDeviceInfo(CommandProtocol(), m_tables) != transport::rc::kSuccess)
-        return 0;
-    if (m_tables.KeyCount() > kMaxKeyCount) {
-        platform::TraceF("mouse: %zu keys do not fit a key table", m_tables.KeyCount());
-        return 0;
+void CNorvalisMouseDevice::WriteKeyLayer(int page, CommandQueue::Done done) {
+    if (!Attached()) {
+        NotSent(std::move(done));
+        return;
     }
-    const KeyTable table =
-        BuildKeyTable(m_keys, m_buttons, m_tables.keyTable, m_tables.KeyCount(), MacroCount());
-    const int written = WriteButtonTable(CommandProtocol(), table, page);
-    if (written != transport::rc::kSuccess) {
-        platform::TraceF("mouse: the button table was not written (%d)", written);
-        return 0;
-    }
-    return 1;
+    auto tables = std::make_shared<DeviceTables>(m_tables);
+    Request(
+        {RequestKind::KeyTables}, Shown::AsWork,
+        [tables, keys = m_keys, buttons = m_buttons, macros = MacroCount(),
+         page](transport::CDeviceProtocol& protocol) {
+            // The key count may have changed since the table was read.
+            if (const int info = mouse::ReadDeviceInfo(protocol, *tables);
+                info != transport::rc::kSuccess)
+                return info;
+            if (tables->KeyCount() > kMaxKeyCount) {
+                platform::TraceF("mouse: %zu keys do not fit a key table", tables->KeyCount());
+                return transport::rc::kNoAnswer;
+            }
+            const KeyTable table =
+                BuildKeyTable(keys, buttons, tables->keyTable, tables->KeyCount(), macros);
+            const int written = WriteButtonTable(protocol, table, page);
+            if (written != transport::rc::kSuccess)
+                platform::TraceF("mouse: the button table was not written (%d)", written);
+            return written;
+        },
+        [this, tables, done = std::move(done)](int code) {
+            m_tables.info = tables->info;
+            if (done)
+                done(code);
+        });
 }
 
-int CNorvalisMouseDevice::WriteKeyLayer(int page) {
-    return WriteKeyAssignments(page);
-}
-
-int CNorvalisMouseDevice::WriteMacros(std::span<const uint8_t> numbers) {
-    if (Attached())
-        mouse::ReadDeviceInfo(CommandProtocol(), m_tables);  // the capacity, when it can
+int CNorvalisMouseDevice::WriteMacros(std::span<const uint8_t> numbers, CommandQueue::Done done) {
     const std::filesystem::path folder = UserFolder();
-    if (folder.empty() || numbers.empty())
+    if (folder.empty() || numbers.empty()) {
+        Skip(std::move(done));
         return 0;
+    }
+    // The capacity the mouse said when it was read.
     const macros::MacroStore::DeviceImage made =
         macros::MacroStore(folder).ImageAt(numbers, m_tables.Limits().macroCapacity);
     if (!made.image)
         return made.over;
-    if (!Attached())
-        return -1;
-    const int written = WriteMacroImage(CommandProtocol(), *made.image);
-    if (written != transport::rc::kSuccess) {
-        platform::TraceF("mouse: the macros were not written (%d)", written);
-        return -1;
+    if (!Attached()) {
+        NotSent(std::move(done));
+        return 0;
     }
+    auto tables = std::make_shared<DeviceTables>(m_tables);
+    Request(
+        {RequestKind::Macros}, Shown::AsWork,
+        [tables, image = *made.image](transport::CDeviceProtocol& protocol) {
+            // A mouse whose capacity shrank since it was read takes none of it.
+            if (mouse::ReadDeviceInfo(protocol, *tables) == transport::rc::kSuccess &&
+                image.size() > tables->Limits().macroCapacity) {
+                platform::TraceF("mouse: the macros no longer fit (%zu bytes)", image.size());
+                return transport::rc::kNoAnswer;
+            }
+            const int written = WriteMacroImage(protocol, image);
+            if (written != transport::rc::kSuccess)
+                platform::TraceF("mouse: the macros were not written (%d)", written);
+            return written;
+        },
+        [this, tables, done = std::move(done)](int code) {
+            m_tables.info = tables->info;
+            if (done)
+                done(code);
+        });
     return 0;
 }
 
@@ -440,26 +466,17 @@ void CNorvalisMouseDevice::ApplyStageRanges() {
     }
 }
 
-int CNorvalisMouseDevice::ReadDeviceLimits() {
-    if (!Attached())
-        return 0;
-    const int read = mouse::ReadDeviceLimits(CommandProtocol(), m_tables);
-    if (read != transport::rc::kSuccess) {
-        platform::TraceF("mouse: the device limits were not read (%d)", read);
-        return read;
-    }
+void CNorvalisMouseDevice::TakeTables(const DeviceTables& tables) {
+    m_tables = tables;
     m_limits = m_tables.Limits();
     m_buttons = MapButtons(m_tables.keyTable, m_tables.KeyCount());
     ApplyStageRanges();
-    return read;
 }
 
-int CNorvalisMouseDevice::ReadSettingsFromDevice() {
-    m_previousMode = GetLightParams().selectItem;
-    const std::optional<ActiveBlock> active = ReadActiveBlock(CommandProtocol());
+void CNorvalisMouseDevice::TakeBlock(const std::optional<ActiveBlock>& active) {
     if (!active) {
         platform::Trace("mouse: the settings were not read; the page stays");
-        return 0;
+        return;
     }
     m_slot = active->slot;
     m_lastBlock = active->block;
@@ -481,21 +498,54 @@ int CNorvalisMouseDevice::ReadSettingsFromDevice() {
     if (state.activeStage)
         m_profile.SetActiveStage(*state.activeStage);
     SaveProfileData();
-    return m_slot;
+}
+
+void CNorvalisMouseDevice::ReadMouse(RequestKind kind, bool withLimits,
+                                     std::function<void()> then) {
+    struct Read {
+        DeviceTables tables;
+        int limitsRead = transport::rc::kNoAnswer;
+        std::optional<ActiveBlock> block;
+    };
+    auto read = std::make_shared<Read>();
+    read->tables = m_tables;
+    m_previousMode = GetLightParams().selectItem;
+    Request(
+        {kind}, Shown::AsWork,
+        [read, withLimits](transport::CDeviceProtocol& protocol) {
+            if (withLimits) {
+                read->limitsRead = mouse::ReadDeviceLimits(protocol, read->tables);
+                if (read->limitsRead != transport::rc::kSuccess)
+                    platform::TraceF("mouse: the device limits were not read (%d)",
+                                     read->limitsRead);
+            }
+            read->block = ReadActiveBlock(protocol);
+            return read->block ? transport::rc::kSuccess : transport::rc::kNoAnswer;
+        },
+        [this, read, then = std::move(then)](int) {
+            if (read->limitsRead == transport::rc::kSuccess)
+                TakeTables(read->tables);
+            TakeBlock(read->block);
+            then();
+        });
 }
 
 void CNorvalisMouseDevice::SyncFromDevice() {
-    ReadDeviceLimits();
+    // The profile shows at once; what the mouse holds follows when it has
+    // been read.
     LoadCurrentProfile();
-    ReadSettingsFromDevice();
     UpdatePage();
-    StopLightThread();
-    StartLightThread();
+    ReadMouse(RequestKind::ReadDevice, true, [this] {
+        UpdatePage();
+        if (!Attached())
+            return;  // the mouse went away meanwhile
+        StopLightThread();
+        StartLightThread();
+    });
 }
 
 void CNorvalisMouseDevice::RefreshFromDevice() {
-    ReadSettingsFromDevice();
-    UpdatePage();
+    ReadMouse(RequestKind::Refresh, false, [this] { UpdatePage(); });
 }
 
 // ---- Writing the mouse ----
@@ -505,7 +555,12 @@ void CNorvalisMouseDevice::SetScreenSize(int width, int height) {
     m_screenHeight = height;
 }
 
-int CNorvalisMouseDevice::WriteProfileSettings(const SettingsWrite& write) {
+void CNorvalisMouseDevice::WriteProfileSettings(const SettingsWrite& write,
+                                                CommandQueue::Done done) {
+    if (!Attached()) {
+        NotSent(std::move(done));
+        return;
+    }
     const std::vector<profiles::DpiStageRecord> stages = m_profile.GetDpiStages();
     const std::vector<profiles::CorrectionPreset> corrections = m_profile.GetCorrectionPresets();
     SettingsInput in;
@@ -520,15 +575,16 @@ int CNorvalisMouseDevice::WriteProfileSettings(const SettingsWrite& write) {
     in.system = m_profile.GetMouseSystem();
     in.corrections = corrections;
     const SettingsBlock block = EncodeSettingsBlock(in);
-    if (!Attached())
-        return 0;
-    const int written = WriteSettingsBlock(CommandProtocol(), block, write.slot);
-    if (written != transport::rc::kSuccess) {
-        // The profile keeps the change; the caller tells the user.
-        platform::TraceF("mouse: the settings were not written (%d)", written);
-        return 0;
-    }
-    return 1;
+    Request(
+        {RequestKind::Settings}, Shown::AsWork,
+        [block, slot = write.slot](transport::CDeviceProtocol& protocol) {
+            const int written = WriteSettingsBlock(protocol, block, slot);
+            // The profile keeps the change; the window tells the user.
+            if (written != transport::rc::kSuccess)
+                platform::TraceF("mouse: the settings were not written (%d)", written);
+            return written;
+        },
+        std::move(done));
 }
 
 void CNorvalisMouseDevice::Commit() {

@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,10 +55,9 @@ public:
     void ApplyKeyLayer() override;
     void LoadDefaultProfile() override;
     std::vector<uint8_t> GetMacroList() override;
-    int WriteKeyAssignments(int page) override;
-    int WriteKeyLayer(int page) override;
-    int WriteMacros(std::span<const uint8_t> numbers) override;
-    int WriteProfileSettings(const SettingsWrite& write) override;
+    void WriteKeyLayer(int page, CommandQueue::Done done = {}) override;
+    int WriteMacros(std::span<const uint8_t> numbers, CommandQueue::Done done = {}) override;
+    void WriteProfileSettings(const SettingsWrite& write, CommandQueue::Done done = {}) override;
     void BuildProfileLists() override;
     void SetFunctionPage(FunctionPage page) override;
     void SetLightParams(const profiles::LightModeRecord& record) override;
@@ -72,13 +72,6 @@ public:
     std::string CaptionOf(const profiles::KeyCode& code) const;
     void OnSettingsControl(std::string_view sender, int number) override;
     void OnSettingsDrag(std::string_view sender, int number) override;
-
-    // ---- Reading the mouse ----
-    // The limits and the button table; sets the sliders' and edits' ranges.
-    int ReadDeviceLimits();
-    // The current slot's block into the lighting and the active stage; the
-    // slot, or 0 when nothing was read (nothing changes then).
-    int ReadSettingsFromDevice();
 
     // ---- DPI stages ----
     const std::vector<profiles::DpiStageRecord>& GetDpiStages() const { return m_stages; }
@@ -138,7 +131,14 @@ private:
     ui::COptionUI* Option(std::string_view name) const;
     ui::CControlUI* Numbered(std::string_view prefix, int n) const;
     std::string Text(std::string_view id) const;
-    bool Attached() { return CommandProtocol().IsOpen(); }
+    // Reads the mouse on the command queue (its limits and button table too,
+    // when asked), takes what it said and then runs `then`, on the UI thread.
+    void ReadMouse(RequestKind kind, bool withLimits, std::function<void()> then);
+    // The limits and the button table; sets the sliders' and edits' ranges.
+    void TakeTables(const DeviceTables& tables);
+    // The current slot's block into the lighting and the active stage;
+    // nothing changes when it was not read.
+    void TakeBlock(const std::optional<ActiveBlock>& active);
     // Saves the profile and writes the block: every change of the page ends so.
     void Commit();
     // The stage list is at least `count` long.

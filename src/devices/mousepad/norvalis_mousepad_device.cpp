@@ -1,6 +1,7 @@
 #include "devices/mousepad/norvalis_mousepad_device.h"
 
 #include <array>
+#include <memory>
 
 #include "platform/trace.h"
 #include "profiles/panel/device_profile_ui.h"
@@ -28,18 +29,30 @@ void CNorvalisMousePadDevice::InitDevicePage() {
 }
 
 void CNorvalisMousePadDevice::SyncFromDevice() {
-    if (CommandProtocol().IsOpen()) {
-        // Nothing of the block is used; a failure is only traced.
-        if (const int rc = ReadDeviceInfoBlock(CommandProtocol(), m_info);
-            rc != transport::rc::kSuccess)
-            platform::TraceF("mousepad: the information block was not read (%d)", rc);
+    if (Attached()) {
+        auto info = std::make_shared<DeviceInfoBlock>(m_info);
+        Request(
+            {RequestKind::ReadDevice, 1}, Shown::Quietly,
+            [info](transport::CDeviceProtocol& protocol) {
+                return ReadDeviceInfoBlock(protocol, *info);
+            },
+            [this, info](int rc) {
+                // Nothing of the block is used; a failure is only traced.
+                if (rc == transport::rc::kSuccess)
+                    m_info = *info;
+                else
+                    platform::TraceF("mousepad: the information block was not read (%d)", rc);
+            });
     }
     LoadCurrentProfile();
+    UpdatePage();
     // Without this the first change would send zeros for the slot, the
     // direction and the bytes the mousepad keeps of its own.
-    TakeDeviceRecord();
-    UpdatePage();
-    StartPreviewThread();
+    TakeDeviceRecord([this] {
+        UpdatePage();
+        if (Attached())
+            StartPreviewThread();
+    });
 }
 
 // ---- Registration ----
