@@ -73,6 +73,8 @@ enum class WindowTimer : uintptr_t {
     AudioQueues = 1067,
     // Ends the short stay on top after the window was raised.
     DropTopmost = 1099,
+    // Sweeps the progress while a device works on what the user asked.
+    DeviceActivity = 1101,
 };
 
 constexpr uintptr_t TimerId(WindowTimer timer) {

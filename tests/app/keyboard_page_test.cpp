@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <tuple>
@@ -228,6 +229,57 @@ TEST_F(KeyboardPageTest, AKeyGivenAnotherKeyAndAMediaFunctionReachesTheKeyboard)
               (std::vector<uint8_t>{0x20, 0x00, 0x1D}));
     EXPECT_EQ((std::vector<uint8_t>(table.begin() + f1Key * 3, table.begin() + f1Key * 3 + 3)),
               (std::vector<uint8_t>{0x30, 0xE9, 0x00}));
+    device->StopLightThread();
+}
+
+// While the keyboard works on a change the status line names it and the
+// progress sweeps, the window handling the user meanwhile; a change it does
+// not take is told there until its next change goes through.
+TEST_F(KeyboardPageTest, TheStatusLineShowsAKeyboardAtWorkAndAChangeItDidNotTake) {
+    CNorvalisKeyboardDevice* device = StartWithKeyboard();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(Click("system_Op_tab"));
+    auto* progress = wnd->FindControl("setting_progress");
+    ui::CControlUI* status = wnd->FindControl("main_status_text");
+    ASSERT_NE(progress, nullptr);
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(progress->IsVisible());
+    // The status line's texts, in the window's language, naming the keyboard.
+    auto said = [](std::string_view id) {
+        ui::CResourceManager* texts = ui::CResourceManager::GetInstance();
+        std::string text = texts->GetText(id);
+        if (const size_t at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, texts->GetText("kb_device_name_text"));
+        return text;
+    };
+    const std::string ready = said("main_status_ready");
+    EXPECT_EQ(status->GetText(), ready);
+
+    // The keyboard takes its time over one answer (600 ms), and then gives
+    // none: the window is looked at meanwhile.
+    keyboard->Core().InjectFault({.fault = sim::Fault::SlowAnswer,
+                                  .command = kWriteSettings,
+                                  .delay = std::chrono::milliseconds(600)});
+    ui.Loop().SetFinishesHeldWork(false);
+    ASSERT_TRUE(Click("polling_rate_option_1"));
+    ui.Advance(300);
+    EXPECT_TRUE(progress->IsVisible());
+    EXPECT_EQ(status->GetText(), said("main_status_busy"));
+    ASSERT_TRUE(Click("polling_rate_option_2"));  // the window goes on meanwhile
+    ASSERT_TRUE(ui.Loop().FinishHeldWork());
+    ui.Advance(100);
+    EXPECT_FALSE(progress->IsVisible());
+    EXPECT_EQ(status->GetText(), ready);
+    EXPECT_EQ(keyboard->Core().ReadRegion(sim::Region::Settings, kPollingRateByte, 1)[0], 2);
+
+    keyboard->Core().InjectFault({.fault = sim::Fault::NoAnswer, .command = kWriteSettings});
+    ASSERT_TRUE(Click("polling_rate_option_3"));
+    ASSERT_TRUE(ui.Loop().FinishHeldWork());
+    EXPECT_EQ(status->GetText(), said("main_status_failed"));
+    EXPECT_EQ(status->GetTextColor(), 0xFFE5343Fu);
+    ui.Loop().SetFinishesHeldWork(true);
+    ASSERT_TRUE(Click("polling_rate_option_0"));
+    EXPECT_EQ(status->GetText(), ready);
     device->StopLightThread();
 }
 

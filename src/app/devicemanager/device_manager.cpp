@@ -94,6 +94,7 @@ void DeviceManager::Bind(routing::Router& router) {
         OnShowSelectorItem(w, l);
         return intptr_t{0};
     });
+    router.Bind(routing::WindowTimer::DeviceActivity, [this] { m_activity.OnTick(); });
 }
 
 void DeviceManager::OnWindowInit() {
@@ -122,6 +123,7 @@ void DeviceManager::OnLanguageChanged() {
         if (kind.device != nullptr)
             kind.device->RefreshTexts();
     }
+    m_activity.Show();
 }
 
 // ---- Discovery ----
@@ -253,6 +255,8 @@ bool DeviceManager::BuildKindUi(DeviceKind kind, const DeviceEntry& entry) {
     selector->SetShown(false);
     selector->LinkDevice(device);
     selector->SetMainWindow(m_host.Handle(), static_cast<int>(catalog::KindIndex(kind)));
+    m_activity.SetName(kind, selector->Icons().nameText);
+    device->Queue().SetListener(&m_activity.ListenerOf(kind));
     // Devices start with host lighting on and the window shown; only an
     // earlier "off" needs telling.
     if (row.followsHost && !m_hostLighting)
@@ -272,6 +276,7 @@ void DeviceManager::RemoveKindUis() {
         auto* powerSwitch =
             dynamic_cast<ui::CContainerUI*>(m_host.FindControl(catalog::kKinds[i].powerSwitch));
         if (kind.device != nullptr) {
+            kind.device->Queue().SetListener(nullptr);
             kind.device->SetSelectorItem(nullptr);
             kind.device->SetPowerItem(nullptr);
             kind.device->CommandProtocol().Disconnect();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/devicemanager/device_activity.h"
 #include "app/devicemanager/device_list.h"
 #include "app/devicemanager/discovery.h"
 #include "app/devicemanager/hid_scanner.h"
@@ -81,6 +82,8 @@ public:
     bool AccessBlocked() const { return m_accessBlocked; }
     // What synchronised lighting was last offered (at least two visible items).
     bool SynchronisationOffered() const { return m_syncOffered; }
+    // What the window shows of the devices' work.
+    const DeviceActivity& Activity() const { return m_activity; }
 
     // What the devices hear of the window. Pages built later hear the last word.
     void SetHostLighting(bool on);
@@ -124,6 +127,8 @@ private:
 
     IDeviceManagerHost& m_host;
     DeviceManagerOptions m_options;
+    // Before the devices: their queues report to it until they go.
+    DeviceActivity m_activity{m_host};
     DeviceList m_deviceList;
     std::array<KindUi, catalog::kKindCount> m_kindUis{};
     devices::CNorvalisUSBDevice* m_currentDevice = nullptr;
