@@ -216,6 +216,7 @@ void CommandQueue::Body(platform::Event& stop) {
         Request request = std::move(m_waiting.front());
         m_waiting.pop_front();
         m_running = true;
+        m_runningKind = request.key.kind;
         lock.unlock();
         const int code = request.work ? request.work(m_protocol) : transport::rc::kSuccess;
         lock.lock();
@@ -242,6 +243,13 @@ void CommandQueue::Body(platform::Event& stop) {
 bool CommandQueue::Idle() const {
     std::lock_guard lock(m_mutex);
     return m_waiting.empty() && !m_running && !m_frameWaiting && m_posted.load() == 0;
+}
+
+bool CommandQueue::Holds(RequestKind kind) const {
+    std::lock_guard lock(m_mutex);
+    return (m_running && m_runningKind == kind) ||
+           std::any_of(m_waiting.begin(), m_waiting.end(),
+                       [kind](const Request& r) { return r.key.kind == kind; });
 }
 
 bool CommandQueue::WaitIdle(platform::Millis limit) const {

@@ -118,6 +118,8 @@ public:
 
     // Whether anything waits, runs or has an outcome not yet delivered.
     bool Idle() const;
+    // Whether a request of this kind waits or runs.
+    bool Holds(RequestKind kind) const;
     // Tests and benchmarks: waits (in real time) until the queue is idle
     // apart from outcomes still to be handled on the UI loop.
     bool WaitIdle(platform::Millis limit) const;
@@ -158,6 +160,7 @@ private:
     mutable std::condition_variable m_idle;
     std::deque<Request> m_waiting;
     bool m_running = false;
+    RequestKind m_runningKind = RequestKind::Settings;
     bool m_stopping = false;
     // Requests shown as work, waiting or running.
     int m_shown = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/control_registry.h"
+#include "app/commands/profile_switch.h"
 #include "app/main_wnd.h"
 #include "catalog/device_catalog.h"
 #include "controls/device_picture.h"
@@ -70,9 +71,12 @@ protected:
         ::unsetenv("QUILLON_PROGRAM_DIR");
     }
 
-    // The window started with a simulated mouse plugged in, read by its page.
-    void StartWithMouse() {
-        auto served = sim::SimulatedDevice::Serve(sim::MouseModel(), folder / "ms.sock");
+    // The window started with a simulated mouse plugged in (or its receiver,
+    // the mouse in reach), read by its page.
+    void StartWithMouse(bool throughReceiver = false) {
+        auto served = sim::SimulatedDevice::Serve(
+            throughReceiver ? sim::MouseReceiverModel() : sim::MouseModel(),
+            folder / "ms.sock");
         ASSERT_TRUE(served) << served.error().message;
         mouse = std::move(*served);
         wnd = std::make_unique<app::CMainWnd>(env);
@@ -84,8 +88,9 @@ protected:
         device = dynamic_cast<CNorvalisMouseDevice*>(
             wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Mouse));
         ASSERT_NE(device, nullptr) << "the skin's mouse page is the mouse's class";
-        ASSERT_EQ(wnd->DeviceManager().CurrentDevice(), device);
+        // Through its receiver the mouse is shown once it answered.
         ui.Advance(2000);
+        ASSERT_EQ(wnd->DeviceManager().CurrentDevice(), device);
     }
     // A control of the mouse's page (the other pages have theirs of the same names).
     ui::CControlUI* OnPage(std::string_view name) {
@@ -137,6 +142,52 @@ std::string Text(std::string_view id) {
 
 uint16_t Le16(const std::vector<uint8_t>& bytes, size_t at) {
     return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+// A receiver whose mouse stops answering keeps each exchange waiting for
+// seconds. A DPI change, a key assignment and a profile switch each go to the
+// mouse's queue and leave the window handling the user's input and painting
+// while the mouse is still being waited for.
+TEST_F(MousePageTest, ASilentReceiverLeavesTheWindowWorkingThroughEveryChange) {
+    StartWithMouse(true);
+    ASSERT_TRUE(device->CommandProtocol().IsReceiver());
+    mouse->Core().InjectFault({.fault = sim::Fault::NoAnswer, .count = 100000});
+    ui.Loop().SetFinishesHeldWork(false);
+    testsupport::UiDriver driver(*wnd);
+    testsupport::RecordingRenderEngine render;
+    // What was asked waits for the mouse on its queue, and the window goes
+    // on: a page tab takes the click, and the window paints.
+    auto windowWorks = [&](devices::RequestKind asked, devices::FunctionPage page,
+                           std::string_view tab) {
+        EXPECT_TRUE(device->Queue().Holds(asked)) << "the mouse is still being waited for";
+        EXPECT_TRUE(driver.Click(tab)) << driver.LastError();
+        EXPECT_EQ(device->GetFunctionPage(), page);
+        render.calls.clear();
+        wnd->GetPaintManager().Paint(render);
+        EXPECT_FALSE(render.calls.empty());
+    };
+
+    // A DPI stage slid and let go.
+    ASSERT_TRUE(Click("system_Op_tab"));
+    ASSERT_TRUE(driver.Drag("DPI_slider_2", 40)) << driver.LastError();
+    windowWorks(devices::RequestKind::Settings, devices::FunctionPage::Lighting, "deng_Op_tab");
+
+    // A button given another function and stored.
+    ASSERT_TRUE(Click("key_Op_tab"));
+    ASSERT_TRUE(driver.Click(device->GetKeyButton(1))) << driver.LastError();
+    ASSERT_TRUE(Click("key_butt_prosave"));
+    windowWorks(devices::RequestKind::KeyTables, devices::FunctionPage::System, "system_Op_tab");
+
+    // The profile chosen again in the list, which writes it all.
+    ASSERT_TRUE(driver.Select("device_profile_combo", 0)) << driver.LastError();
+    ui.Advance(commands::kProfileSwitchDelayMs);
+    windowWorks(devices::RequestKind::KeyTables, devices::FunctionPage::Keys, "key_Op_tab");
+    EXPECT_TRUE(device->Queue().Holds(devices::RequestKind::Settings));
+
+    // Everything asked reached the receiver, one exchange after another.
+    mouse->Unplug();
+    ASSERT_TRUE(wnd->DeviceManager().RunDiscoveryPass());
+    ASSERT_TRUE(ui.Loop().FinishHeldWork());
 }
 
 TEST_F(MousePageTest, ABulletEditedAndSavedReachesTheMouseAndABadImportChangesNothing) {
