@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "controls/device_picture.h"
 #include "controls/picture_controls.h"
@@ -40,7 +41,8 @@ using sim::Region;
 // Command codes as the keyboard knows them, written out.
 constexpr uint8_t kBegin = 0x01, kEnd = 0x02, kInfo = 0x03, kReadSettings = 0x05,
                   kWriteSettings = 0x06, kReadMatrix = 0x07, kWriteKeys = 0x09, kReadPage = 0x0A,
-                  kWritePage = 0x0B, kWriteMacros = 0x15, kReadLeds = 0x1B, kWriteFnKeys = 0x27;
+                  kWritePage = 0x0B, kWriteMacros = 0x15, kReadStatus = 0x1A, kReadLeds = 0x1B,
+                  kWriteFnKeys = 0x27;
 
 // Positions on the picture (the keyboard's position table).
 constexpr int kEsc = 0, kF1 = 1, kTab = 42, kA = 64, kFn = 110;
@@ -714,6 +716,51 @@ TEST_F(KeyboardPreviewStreamTest, HostDrivenModesReachTheKeyboardWithTheWindowHi
     EXPECT_EQ(key->GetLightColour(), 0x030201u);
     EXPECT_EQ(key->GetLightAlpha(), 255);
     device->StopLightThread();
+}
+
+// A keyboard driven by the host leaves host lighting after about 200 ms
+// without a frame. While it streams, a status read it never answers, a
+// lighting chunk it never answers and a configuration write it answers
+// slowly each leave it no gap that long between the frames it receives.
+// (On real time: what is checked is the gaps the keyboard saw.)
+TEST_F(KeyboardPreviewStreamTest, NoFrameGapReachesTheKeyboardsLimitWhileOtherExchangesFail) {
+    platform::SystemClock realTime;
+    platform::ScopedClock scoped(realTime);
+    ConnectAndSync();
+    ChooseMode(30, 200, 100, 50);  // the host's colour: the same frame, kept alive
+    device->SetWindowShown(false);
+    device->StartLightThread();
+    using std::chrono::milliseconds;
+    auto wait = [](int ms) { std::this_thread::sleep_for(milliseconds(ms)); };
+    wait(300);
+    keyboard->Core().InjectFault({.fault = Fault::NoAnswer, .command = kReadStatus});
+    device->RefreshPowerStatus();
+    wait(1300);
+    keyboard->Core().InjectFault({.fault = Fault::NoAnswer, .command = kLiveColours});
+    wait(300);
+    keyboard->Core().InjectFault(
+        {.fault = Fault::SlowAnswer, .command = kWriteSettings, .delay = milliseconds(400)});
+    int written = -999;
+    device->WriteProfileSettings(SettingsWrite{}, [&written](int code) { written = code; });
+    wait(700);
+    Settle();
+    device->StopLightThread();
+    EXPECT_EQ(written, 1) << "the slow write was answered in time";
+
+    std::vector<std::chrono::steady_clock::time_point> starts;
+    bool sawStatus = false;
+    for (const sim::LoggedFrame& f : keyboard->Core().ReceivedFrames()) {
+        sawStatus = sawStatus || f.Command() == kReadStatus;
+        if (f.Command() == kLiveColours && f.Offset() == 0)
+            starts.push_back(f.at);
+    }
+    EXPECT_TRUE(sawStatus);
+    ASSERT_GT(starts.size(), 15u);
+    std::chrono::steady_clock::duration longest{};
+    for (size_t i = 1; i < starts.size(); ++i)
+        longest = std::max(longest, starts[i] - starts[i - 1]);
+    EXPECT_LT(longest, milliseconds(200))
+        << std::chrono::duration_cast<milliseconds>(longest).count() << " ms without a frame";
 }
 
 TEST_F(KeyboardPreviewStreamTest, AKeyPressLightsItsKeyInTheReactiveMode) {
