@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/control_registry.h"
 #include "app/commands/profile_switch.h"
+#include "app/control_registry.h"
 #include "app/main_wnd.h"
 #include "catalog/device_catalog.h"
 #include "controls/device_picture.h"
@@ -75,8 +75,7 @@ protected:
     // the mouse in reach), read by its page.
     void StartWithMouse(bool throughReceiver = false) {
         auto served = sim::SimulatedDevice::Serve(
-            throughReceiver ? sim::MouseReceiverModel() : sim::MouseModel(),
-            folder / "ms.sock");
+            throughReceiver ? sim::MouseReceiverModel() : sim::MouseModel(), folder / "ms.sock");
         ASSERT_TRUE(served) << served.error().message;
         mouse = std::move(*served);
         wnd = std::make_unique<app::CMainWnd>(env);
