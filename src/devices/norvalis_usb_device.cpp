@@ -167,10 +167,18 @@ void CNorvalisUSBDevice::Configure(const DevicePageSetup& setup) {
     SetOptionValue(setup.optionValue);
     m_lightConfig = setup.lightConfiguration;
     m_refreshDelayMs = setup.eventRefreshDelayMs;
-    m_renderer = MakePreviewRenderer(setup.kind);
     m_queue.SetName(catalog::Kind(setup.kind).folderName);
     EnsureLoopTarget();
     InitDevicePage();
+}
+
+void CNorvalisUSBDevice::SetLightRenderer(std::unique_ptr<ILightRenderer> renderer) {
+    {
+        // No pass runs half with the old renderer and half with the new.
+        std::lock_guard lock(m_passLock);
+        m_renderer = std::move(renderer);
+    }
+    PublishPreview();
 }
 
 void CNorvalisUSBDevice::SetKeyCount(int count) {

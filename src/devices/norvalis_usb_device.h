@@ -25,7 +25,7 @@
 #include "catalog/device_catalog.h"
 #include "devices/command_queue.h"
 #include "devices/light_preview.h"
-#include "devices/preview_renderer.h"
+#include "devices/light_renderer.h"
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 #include "profiles/profile_records.h"
@@ -370,8 +370,12 @@ public:
     const transport::CDeviceProtocol& CommandProtocol() const { return m_command; }
     transport::CDeviceProtocol& EventProtocol() { return m_event; }
     LightPreviewEngine& Preview() { return m_preview; }
-    // The kind's own preview, or null where the shared effect steps run.
-    IPreviewRenderer* Renderer() { return m_renderer.get(); }
+    // What draws the lights: handed over by whoever builds the page (the
+    // program takes its kind's from app/devicemanager/light_renderers.h)
+    // before the device's threads run; the device publishes its settings to
+    // it at once. Without one the shared effect steps run.
+    void SetLightRenderer(std::unique_ptr<ILightRenderer> renderer);
+    ILightRenderer* LightRenderer() { return m_renderer.get(); }
 
     // ---- Device folders ----
     // The user's folder of this device kind, created on demand; empty when the
@@ -451,6 +455,10 @@ protected:
     // Reads this kind's lists into `lists`; a list whose file says nothing
     // stays as it was.
     void ReadLightLists(LightLists& lists) const;
+
+    // Hands the renderer what it draws from (the light settings, the mode,
+    // the light files' lists), whenever any of it changed.
+    virtual void PublishPreview() {}
 
     // Light thread hooks. Which effect the current lighting parameters select.
     virtual PreviewEffect CurrentEffect() const { return PreviewEffect::Static; }
@@ -569,7 +577,7 @@ private:
     catalog::DeviceEntry m_identity;
 
     LightPreviewEngine m_preview;
-    std::unique_ptr<IPreviewRenderer> m_renderer;
+    std::unique_ptr<ILightRenderer> m_renderer;
     std::atomic<bool> m_pageShown{true};
     // Reused every frame: the UI thread's copy of the LED list and frame.
     std::vector<LedColour> m_presentLeds;

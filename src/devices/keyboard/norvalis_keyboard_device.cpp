@@ -723,12 +723,13 @@ void CNorvalisKeyboardDevice::OnDeviceEventCode(uint16_t code) {
     }
     // Key presses drive the reactive lighting preview.
     if (const auto* key = std::get_if<KeyEvent>(&event)) {
-        IPreviewRenderer* renderer = Renderer();
+        ILightRenderer* renderer = LightRenderer();
         if (renderer == nullptr)
             return;
         for (size_t position = 0; position < kKeyPositions; ++position) {
             if (m_maps.deviceKey[position] == key->deviceKey) {
-                renderer->OnKeyEvent(static_cast<int>(position), key->pressed ? 1 : 2);
+                renderer->OnKeyEvent(static_cast<int>(position),
+                                     key->pressed ? kKeyPressed : kKeyReleased);
                 return;
             }
         }
@@ -749,7 +750,7 @@ void CNorvalisKeyboardDevice::PublishPreview() {
     const bool streams = mode == kHostDrivenModeA || mode == kHostDrivenModeB;
     if (streams != m_streamsFrames.exchange(streams) && streams)
         WakeLightThread();
-    IPreviewRenderer* renderer = Renderer();
+    ILightRenderer* renderer = LightRenderer();
     if (renderer == nullptr)
         return;
     PreviewSettings settings;
