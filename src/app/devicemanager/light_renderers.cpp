@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "devices/light_engine.h"
 #include "lighting/keyboard_preview.h"
 #include "platform/clock.h"
 
@@ -17,13 +18,23 @@ std::unique_ptr<devices::ILightRenderer> KeyboardGrid() {
         static_cast<uint32_t>(platform::CurrentClock().NowUs()));
 }
 
+std::unique_ptr<devices::ILightRenderer> HeadsetEngine() {
+    return std::make_unique<devices::LightEngine>(devices::kHeadsetWave);
+}
+
+std::unique_ptr<devices::ILightRenderer> MousepadEngine() {
+    return std::make_unique<devices::LightEngine>(devices::kMousepadWave);
+}
+
 struct RendererRow {
     catalog::LightRenderer renderer;
     Maker make;
 };
 
-constexpr std::array<RendererRow, 1> kRenderers = {{
+constexpr std::array<RendererRow, 3> kRenderers = {{
     {catalog::LightRenderer::KeyboardGrid, &KeyboardGrid},
+    {catalog::LightRenderer::HeadsetEngine, &HeadsetEngine},
+    {catalog::LightRenderer::MousepadEngine, &MousepadEngine},
 }};
 
 }  // namespace
