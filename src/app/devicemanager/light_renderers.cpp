@@ -3,6 +3,7 @@
 #include <array>
 
 #include "devices/light_engine.h"
+#include "devices/mouse/mouse_effects.h"
 #include "lighting/keyboard_preview.h"
 #include "platform/clock.h"
 
@@ -18,6 +19,10 @@ std::unique_ptr<devices::ILightRenderer> KeyboardGrid() {
         static_cast<uint32_t>(platform::CurrentClock().NowUs()));
 }
 
+std::unique_ptr<devices::ILightRenderer> MouseEffects() {
+    return std::make_unique<devices::mouse::MouseEffects>();
+}
+
 std::unique_ptr<devices::ILightRenderer> HeadsetEngine() {
     return std::make_unique<devices::LightEngine>(devices::kHeadsetWave);
 }
@@ -31,8 +36,9 @@ struct RendererRow {
     Maker make;
 };
 
-constexpr std::array<RendererRow, 3> kRenderers = {{
+constexpr std::array<RendererRow, 4> kRenderers = {{
     {catalog::LightRenderer::KeyboardGrid, &KeyboardGrid},
+    {catalog::LightRenderer::MouseEffects, &MouseEffects},
     {catalog::LightRenderer::HeadsetEngine, &HeadsetEngine},
     {catalog::LightRenderer::MousepadEngine, &MousepadEngine},
 }};
