@@ -129,7 +129,6 @@ public:
     void RotateRing(int direction);
     void ClearReactive();
     std::array<uint8_t, kReactiveLights>& ReactiveIntensities() { return m_reactive; }
-    std::array<uint8_t, kReactiveLights>& ReactiveColours() { return m_reactiveColour; }
     std::array<uint8_t, kRingSize>& Ring() { return m_ring; }
 
     uint8_t Step() const { return m_step; }
@@ -149,7 +148,6 @@ private:
     uint8_t m_blinkPhase = 0;
     uint32_t m_lastBlinkMs = 0;
     std::array<uint8_t, kReactiveLights> m_reactive{};
-    std::array<uint8_t, kReactiveLights> m_reactiveColour{};
     std::array<uint8_t, kRingSize> m_ring{};
 };
 

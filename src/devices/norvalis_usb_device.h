@@ -116,9 +116,6 @@ struct LightLists {
     std::vector<std::string> userLightNames;
 };
 
-// The shared preview effects a light thread can run.
-enum class PreviewEffect { Off, Static, Breathing, Breathing4, Spectrum, Flash, Flash4 };
-
 // The pages of a device, in the order of the window's page tabs.
 enum class FunctionPage : int {
     Lighting = 1,
@@ -182,14 +179,6 @@ public:
     // Scans the picture (see ScanPicture).
     virtual void InitDevicePage();
     virtual int LoadDeviceFiles() { return 0; }
-    // Effect steps: fill the LED colour list from the lighting parameters.
-    virtual void StepBreathing();
-    virtual void StepBreathing4();
-    virtual void StepStatic();
-    virtual void StepSpectrum();
-    virtual void StepFlash();
-    virtual void StepFlash4();
-    virtual void StepOff();
     // UI thread: shows the LED colour list on the light buttons and builds the
     // device frame (PresentedFrame) while host lighting is on.
     virtual void PresentFrame();
@@ -238,11 +227,6 @@ public:
     }
     virtual void BuildProfileLists() {}
     virtual void SetLightMap(const std::map<int, int>& map);
-    // One reactive decay step of a light's intensity, by the light mode's rule.
-    virtual void DecayLight(int index, int mode);
-    virtual void MarkPressedLights();
-    virtual void RotateRing(int direction);
-    virtual void ClearReactive();
     virtual void SetFunctionPage(FunctionPage page);
     virtual FunctionPage GetFunctionPage() const { return m_functionPage; }
     // Every kind keeps its profile data the same way: its files named after
@@ -373,7 +357,7 @@ public:
     // What draws the lights: handed over by whoever builds the page (the
     // program takes its kind's from app/devicemanager/light_renderers.h)
     // before the device's threads run; the device publishes its settings to
-    // it at once. Without one the shared effect steps run.
+    // it at once. Without one the lights stay dark.
     void SetLightRenderer(std::unique_ptr<ILightRenderer> renderer);
     ILightRenderer* LightRenderer() { return m_renderer.get(); }
 
@@ -405,12 +389,11 @@ public:
     // Asks on the command queue for the six status bytes (ReadPowerStatus);
     // they come back on the UI thread to OnPowerStatus.
     void PollStatusSoon();
-    // The device's lighting preview: on each timer tick a pass (the kind's
-    // renderer, or the current effect step by the speed level). While the
-    // device takes the frames, the light thread makes the passes on their
-    // ticks and hands it each frame; otherwise it rests and PresentFrame makes
-    // the passes due as the picture shows them. While the command protocol is
-    // closed nothing passes.
+    // The device's lighting preview: on each timer tick a pass of its
+    // renderer. While the device takes the frames, the light thread makes the
+    // passes on their ticks and hands it each frame; otherwise it rests and
+    // PresentFrame makes the passes due as the picture shows them. While the
+    // command protocol is closed nothing passes.
     void StartLightThread();
     void StopLightThread();
     bool IsLightThreadRunning() const { return m_lightThread.Running(); }
@@ -460,12 +443,6 @@ protected:
     // the light files' lists), whenever any of it changed.
     virtual void PublishPreview() {}
 
-    // Light thread hooks. Which effect the current lighting parameters select.
-    virtual PreviewEffect CurrentEffect() const { return PreviewEffect::Static; }
-    // Ticks per effect step at a speed level.
-    virtual int PassesPerStep(int speedLevel) const;
-    // Runs the current effect's step.
-    virtual void StepCurrentEffect();
     // Light thread: the current frame as the device takes it, into `out`;
     // the bytes written (0: nothing to send). While the device takes frames
     // (StreamsLightFrames) the light thread offers one to the command queue
@@ -596,10 +573,9 @@ private:
     std::atomic<int64_t> m_lightWakeUs{0};
     std::atomic<uint64_t> m_lightPasses{0};
     // The passes' state, shared by the light thread and PresentFrame (which
-    // never waits for it): the next tick to pass, passes towards an effect step.
+    // never waits for it): the next tick to pass.
     std::mutex m_passLock;
     int64_t m_nextPassUs = 0;
-    int m_stepPasses = 0;
     std::array<EventChannel, 2> m_eventChannels;
 
     // Set on the UI thread, read by the event threads.
