@@ -669,8 +669,8 @@ void KeyboardPreview::LightRipple() {
 }
 
 bool KeyboardPreview::RippleOnlyAt(size_t column, bool leftward) const {
-    const auto& rows =
-        leftward ? std::array{&m_ripple[0], &m_ripple[3]} : std::array{&m_ripple[1], &m_ripple[2]};
+    const auto& rows = leftward ? std::array{m_ripple.data(), &m_ripple[3]}
+                                : std::array{&m_ripple[1], &m_ripple[2]};
     bool found = false;
     for (const auto* row : rows) {
         for (size_t c = 0; c < kGridColumns; ++c) {
@@ -710,8 +710,8 @@ void KeyboardPreview::OnAudioLevels(std::span<const int32_t> levels) {
         return;
     // The beat detector: loud bands are low; enough quietness lost in a row is a beat.
     int64_t sum = 0;
-    for (size_t b = 0; b < m_bands.size(); ++b)
-        sum += Height(m_bands[b], true);
+    for (const int32_t band : m_bands)
+        sum += Height(band, true);
     m_bands.fill(0);
     const int64_t average = sum / static_cast<int64_t>(kAudioBandLevels);
     m_beatTotal += static_cast<int>(25 - average * 25 / 600);

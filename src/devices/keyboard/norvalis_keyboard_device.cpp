@@ -25,8 +25,6 @@ namespace devices::keyboard {
 
 namespace {
 
-namespace json = profiles::json;
-
 // Posted by an event thread: an event code that changes the page, acted on
 // on the UI thread (wParam = the code).
 constexpr uint32_t kMsgEventCode = platform::kMsgApp + 0x0110;

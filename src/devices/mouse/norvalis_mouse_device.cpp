@@ -24,8 +24,6 @@ namespace devices::mouse {
 
 namespace {
 
-namespace json = profiles::json;
-
 // Posted by an event thread: a slot or stage event, acted on on the UI thread
 // (wParam = the code | the event slot << 16).
 constexpr uint32_t kMsgEventCode = platform::kMsgApp + 0x0120;
