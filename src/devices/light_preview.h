@@ -53,6 +53,13 @@ struct PreviewLighting {
     Rgb colour;              // the fixed colour
 };
 
+// The lighting of a profile's record: a light mode or an effect step, which
+// both carry these fields.
+template <typename Record>
+PreviewLighting LightingOf(const Record& r) {
+    return {r.brightness, r.speed, r.direction, r.multiColour, {r.red, r.green, r.blue}};
+}
+
 inline constexpr size_t kColourWheelSize = 192;
 inline constexpr size_t kColourWheelRepeat = 16;  // head repeated after the wheel
 inline constexpr size_t kReactiveLights = 170;

@@ -346,14 +346,7 @@ void CNorvalisUSBDevice::ReadLightLists(LightLists& lists) const {
 }
 
 PreviewLighting CNorvalisUSBDevice::CurrentLighting() const {
-    const profiles::LightModeRecord r = GetLightParams();
-    PreviewLighting p;
-    p.brightness = r.brightness;
-    p.speed = r.speed;
-    p.direction = r.direction;
-    p.colourful = r.multiColour;
-    p.colour = {r.red, r.green, r.blue};
-    return p;
+    return LightingOf(GetLightParams());
 }
 
 void CNorvalisUSBDevice::SetAudioLight(const profiles::AudioLightRecord& record) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "renderer_rig.h"
 
 namespace devices {
 namespace {
@@ -15,46 +16,20 @@ using profiles::LightModeRecord;
 constexpr size_t kHeadsetLights = 13;
 constexpr size_t kMousepadLights = 15;
 
-Rgb ColourOf(LedColour c) {
-    return {LedFirst(c), LedSecond(c), LedThird(c)};
-}
+using devicetest::ColourOf;
 
-// An engine over a device's LED list, passed one timer tick at a time on a
-// virtual clock, with what the device publishes.
-struct Rig {
+// The engine as a device publishes to it and passes it.
+struct Rig : devicetest::RendererRig<LightEngine> {
     explicit Rig(LightWaveConstants wave = kHeadsetWave, size_t lights = kHeadsetLights)
-        : engine(wave) {
-        leds.SetLightCount(lights);
-    }
+        : RendererRig(lights, wave) {}
     // The lighting record's mode and speed, and the lighting.
     void Use(uint8_t mode, uint8_t speed, uint8_t brightness, uint8_t direction, uint8_t multi,
              Rgb colour = {10, 20, 30}) {
         settings.recordMode = mode;
         settings.recordSpeed = speed;
         settings.light = {brightness, speed, direction, multi, colour};
-        engine.Publish(settings, false);
+        Publish();
     }
-    void SetLightList(std::vector<LightModeRecord> list) {
-        settings.lightList = std::move(list);
-        engine.Publish(settings, false);
-    }
-    void SetEffects(std::vector<LightEffectStep> steps) {
-        settings.effectSteps = std::move(steps);
-        engine.Publish(settings, false);
-    }
-    void Passes(int n) {
-        for (int i = 0; i < n; ++i) {
-            clock.AdvanceUs(platform::kTimerTickUs);
-            engine.Pass(leds, platform::TickCount());
-        }
-    }
-    LedColour Led(size_t i) const { return leds.GetLedColour(i); }
-
-    platform::VirtualClock clock{1'000'000'000};
-    platform::ScopedClock scoped{clock};
-    LightPreviewEngine leds;
-    LightEngine engine;
-    PreviewSettings settings;
 };
 
 TEST(WaveCurve, IsTheMiddleOfTheBreathingCurve) {
@@ -82,9 +57,9 @@ TEST(LightEngine, SpeedLevelsSetHowManyPassesMakeAStep) {
         rig.Use(0, c.speed, 4, 1, 1);
         std::vector<int> stepsAt;
         for (int pass = 1; pass <= 3 * c.passes; ++pass) {
-            const uint8_t before = rig.engine.Step();
+            const uint8_t before = rig.renderer.Step();
             rig.Passes(1);
-            if (rig.engine.Step() != before)
+            if (rig.renderer.Step() != before)
                 stepsAt.push_back(pass);
         }
         EXPECT_EQ(stepsAt, (std::vector<int>{c.passes, 2 * c.passes, 3 * c.passes}))
@@ -132,7 +107,7 @@ TEST(LightEngine, ANewModeStartsOverWhileNewSettingsOfTheSameModeGoOn) {
     EXPECT_EQ(rig.leds.Step(), 1);
     rig.Passes(4);
     // Asked to, the same mode starts over too.
-    rig.engine.Publish(rig.settings, true);
+    rig.renderer.Publish(rig.settings, true);
     rig.Passes(1);
     EXPECT_EQ(rig.leds.Step(), 1);
 
@@ -149,7 +124,7 @@ TEST(LightEngine, HeadsetColourWaveSpreadsTheWheelSixteenApart) {
     Rig rig;
     rig.Use(0, 4, 4, 1, 1);
     rig.Passes(192);  // once round the wheel: the step is 0 again
-    ASSERT_EQ(rig.engine.Step(), 0);
+    ASSERT_EQ(rig.renderer.Step(), 0);
     const size_t expected[kHeadsetLights] = {1, 17, 33, 49, 65, 81, 97, 113, 129, 145, 161, 177, 1};
     for (size_t i = 0; i < kHeadsetLights; ++i) {
         EXPECT_EQ(ColourOf(rig.Led(i)), ColourWheel()[expected[i]]) << i;
@@ -175,7 +150,7 @@ TEST(LightEngine, MousepadColourWaveSpreadsTheWheelSevenApart) {
     Rig rig(kMousepadWave, kMousepadLights);
     rig.Use(0, 4, 2, 0, 1);
     rig.Passes(1);  // counting down from 0: step 191, first light wheel[0]
-    ASSERT_EQ(rig.engine.Step(), 191);
+    ASSERT_EQ(rig.renderer.Step(), 191);
     for (size_t i = 0; i < kMousepadLights; ++i) {
         EXPECT_EQ(ColourOf(rig.Led(i)), ColourWheel()[(7 * i) % 192]) << i;
         EXPECT_EQ(LedIntensity(rig.Led(i)), 135) << i;
@@ -303,21 +278,21 @@ TEST(LightEngine, EffectStepsLastTheirTime) {
     rig.SetEffects(std::vector<LightEffectStep>{first, second});
     rig.Passes(1);
     EXPECT_EQ(LedFirst(rig.Led(0)), 1);
-    EXPECT_EQ(rig.engine.EffectIndex(), 0U);
+    EXPECT_EQ(rig.renderer.EffectIndex(), 0U);
     rig.Passes(1);
-    EXPECT_EQ(rig.engine.EffectIndex(), 1U);
+    EXPECT_EQ(rig.renderer.EffectIndex(), 1U);
     rig.Passes(1);
     EXPECT_EQ(LedFirst(rig.Led(0)), 2);
     // 100 ms is six ticks and a bit: the seventh tick after the start moves on.
     rig.Passes(5);
-    EXPECT_EQ(rig.engine.EffectIndex(), 1U);
+    EXPECT_EQ(rig.renderer.EffectIndex(), 1U);
     rig.Passes(1);
-    EXPECT_EQ(rig.engine.EffectIndex(), 0U);
+    EXPECT_EQ(rig.renderer.EffectIndex(), 0U);
 
     // A new list starts at its first step.
     rig.Passes(1);
     rig.SetEffects(std::vector<LightEffectStep>{second, first});
-    EXPECT_EQ(rig.engine.EffectIndex(), 0U);
+    EXPECT_EQ(rig.renderer.EffectIndex(), 0U);
     rig.Passes(1);
     EXPECT_EQ(LedFirst(rig.Led(0)), 2);
 }

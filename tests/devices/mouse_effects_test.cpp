@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "renderer_rig.h"
 
 namespace devices::mouse {
 namespace {
@@ -20,35 +21,18 @@ constexpr size_t kMouseLights = 15;
 constexpr uint8_t kWaveMode = 0, kBreathingMode = 2, kStaticMode = 3, kChaseMode = 5,
                   kReactiveMode = 6, kEffectMode = 9;
 
-Rgb ColourOf(LedColour c) {
-    return {LedFirst(c), LedSecond(c), LedThird(c)};
-}
+using devicetest::ColourOf;
 
-struct Rig {
-    Rig() { leds.SetLightCount(kMouseLights); }
+// The effects as the mouse's page publishes to them and its picture passes them.
+struct Rig : devicetest::RendererRig<MouseEffects> {
+    Rig() : RendererRig(kMouseLights) {}
+    // The lighting panel's mode index and the lighting.
     void Use(uint8_t mode, uint8_t speed, uint8_t brightness, uint8_t direction, uint8_t multi,
              Rgb colour = {10, 20, 30}) {
         settings.selectItem = mode;
         settings.light = {brightness, speed, direction, multi, colour};
-        effects.Publish(settings, false);
+        Publish();
     }
-    void SetEffects(std::vector<profiles::LightEffectStep> steps) {
-        settings.effectSteps = std::move(steps);
-        effects.Publish(settings, false);
-    }
-    void Passes(int n) {
-        for (int i = 0; i < n; ++i) {
-            clock.AdvanceUs(platform::kTimerTickUs);
-            effects.Pass(leds, platform::TickCount());
-        }
-    }
-    LedColour Led(size_t i) const { return leds.GetLedColour(i); }
-
-    platform::VirtualClock clock{1'000'000'000};
-    platform::ScopedClock scoped{clock};
-    LightPreviewEngine leds;
-    MouseEffects effects;
-    PreviewSettings settings;
 };
 
 TEST(MouseEffects, EachModeStepsAtItsOwnPace) {
@@ -108,11 +92,13 @@ TEST(MouseEffects, TheWaveSpreadsTheWheelOverGroupsOfThreeLights) {
 TEST(MouseEffects, TheChaseLightsOneGroupBrightAndTheOthersDimmed) {
     Rig rig;
     rig.Use(kChaseMode, 4, 4, 1, 0, {100, 100, 100});
-    for (int step = 1; step <= 6; ++step) {
+    // Round the seven groups and on: group 0 after group 6, which the mouse
+    // does not have.
+    for (size_t step = 1; step <= 8; ++step) {
         rig.Passes(2);
-        const int bright = step % kLightGroups;
+        const size_t bright = step % kLightGroups;
         for (size_t light = 0; light < kMouseLights; ++light) {
-            const bool inBright = static_cast<int>(light) / 3 == bright;
+            const bool inBright = light / kLightsPerGroup == bright;
             EXPECT_EQ(rig.Led(light), PackLed(100, 100, 100, inBright ? 255 : 63))
                 << "step " << step << " light " << light;
         }
@@ -124,11 +110,11 @@ TEST(MouseEffects, APressInTheReactiveModeMakesEveryLightRiseAndFall) {
     rig.Use(kReactiveMode, 4, 4, 1, 0);
     rig.Passes(1);
     EXPECT_EQ(LedIntensity(rig.Led(0)), 0) << "dark until a button is pressed";
-    rig.effects.OnKeyEvent(kAnyKey, kKeyReleased);
+    rig.renderer.OnKeyEvent(kAnyKey, kKeyReleased);
     rig.Passes(1);
     EXPECT_EQ(LedIntensity(rig.Led(0)), 0) << "a release starts nothing";
 
-    rig.effects.OnKeyEvent(kAnyKey, kKeyPressed);
+    rig.renderer.OnKeyEvent(kAnyKey, kKeyPressed);
     std::vector<int> levels;
     for (int pass = 0; pass < 36; ++pass) {
         rig.Passes(1);
@@ -148,13 +134,13 @@ TEST(MouseEffects, APressOutsideTheReactiveModeOrBeforeANewModeIsForgotten) {
     Rig rig;
     rig.Use(kStaticMode, 4, 4, 1, 0);
     rig.Passes(1);
-    rig.effects.OnKeyEvent(kAnyKey, kKeyPressed);  // not the reactive mode
+    rig.renderer.OnKeyEvent(kAnyKey, kKeyPressed);  // not the reactive mode
     rig.Use(kReactiveMode, 4, 4, 1, 0);
     rig.Passes(3);
     EXPECT_EQ(LedIntensity(rig.Led(0)), 0);
 
     // Lights still rising go dark when another mode comes.
-    rig.effects.OnKeyEvent(kAnyKey, kKeyPressed);
+    rig.renderer.OnKeyEvent(kAnyKey, kKeyPressed);
     rig.Passes(4);
     ASSERT_EQ(LedIntensity(rig.Led(0)), 60);
     rig.Use(kWaveMode, 4, 4, 1, 0);

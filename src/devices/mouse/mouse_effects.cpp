@@ -16,14 +16,14 @@ void SetLight(LightPreviewEngine& leds, size_t light, Rgb colour, uint8_t intens
     leds.SetLedColour(light, PackLed(colour.first, colour.second, colour.third, intensity));
 }
 
-// Every light of group `group` (those the picture has).
+// Paints every light of every group (those the picture has), by its group.
 template <typename Paint>
 void ForGroups(size_t lights, Paint paint) {
-    for (int g = 0; g < kLightGroups; ++g) {
-        for (int k = 0; k < kLightsPerGroup; ++k) {
-            const auto light = static_cast<size_t>(g * kLightsPerGroup + k);
+    for (size_t group = 0; group < kLightGroups; ++group) {
+        for (size_t k = 0; k < kLightsPerGroup; ++k) {
+            const size_t light = group * kLightsPerGroup + k;
             if (light < lights)
-                paint(g, light);
+                paint(group, light);
         }
     }
 }
@@ -123,18 +123,18 @@ void MouseEffects::Step(PreviewMode mode, LightPreviewEngine& leds, const Previe
 void MouseEffects::Wave(LightPreviewEngine& leds, const PreviewLighting& p) {
     m_waveStep = CyclicCounter(p.direction, static_cast<int>(kColourWheelSize), m_waveStep, 2);
     const uint8_t intensity = BrightnessValue(p.brightness);
-    ForGroups(leds.LightCount(), [&](int group, size_t light) {
-        const size_t at = static_cast<size_t>(m_waveStep + group * 16) % kColourWheelSize;
+    ForGroups(leds.LightCount(), [&](size_t group, size_t light) {
+        const size_t at = (static_cast<size_t>(m_waveStep) + group * 16) % kColourWheelSize;
         SetLight(leds, light, p.colourful != 0 ? ColourWheel()[at] : p.colour, intensity);
     });
 }
 
 void MouseEffects::Chase(LightPreviewEngine& leds, const PreviewLighting& p) {
-    m_chaseGroup = CyclicCounter(p.direction, kLightGroups, m_chaseGroup, 1);
+    m_chaseGroup = static_cast<size_t>(CyclicCounter(p.direction, static_cast<int>(kLightGroups),
+                                                     static_cast<int>(m_chaseGroup), 1));
     const uint8_t top = BrightnessValue(p.brightness);
-    ForGroups(leds.LightCount(), [&](int group, size_t light) {
-        const Rgb colour =
-            p.colourful != 0 ? ColourWheel()[static_cast<size_t>(group) * 27] : p.colour;
+    ForGroups(leds.LightCount(), [&](size_t group, size_t light) {
+        const Rgb colour = p.colourful != 0 ? ColourWheel()[group * 27] : p.colour;
         SetLight(leds, light, colour, group == m_chaseGroup ? top : static_cast<uint8_t>(top / 4));
     });
 }
@@ -175,12 +175,7 @@ void MouseEffects::PlayEffects(LightPreviewEngine& leds, uint32_t nowMs) {
     if (m_effectIndex >= steps.size())
         m_effectIndex = 0;
     const profiles::LightEffectStep& step = steps[m_effectIndex];
-    PreviewLighting p;
-    p.brightness = step.brightness;
-    p.speed = step.speed;
-    p.direction = step.direction;
-    p.colourful = step.multiColour;
-    p.colour = {step.red, step.green, step.blue};
+    const PreviewLighting p = LightingOf(step);
     // Each rendering keeps its own pace.
     const PreviewMode mode =
         step.mode < kStepRenderings.size() ? kStepRenderings[step.mode] : PreviewMode::Off;

@@ -22,8 +22,8 @@
 namespace devices::mouse {
 
 // The wave and the chase light the picture in groups of lights.
-inline constexpr int kLightGroups = 7;
-inline constexpr int kLightsPerGroup = 3;
+inline constexpr size_t kLightGroups = 7;
+inline constexpr size_t kLightsPerGroup = 3;
 // How far a light of the reactive mode rises or falls in one step.
 inline constexpr int kReactiveStep = 15;
 
@@ -53,7 +53,7 @@ private:
     int m_passes = 0;  // passes since the mode last stepped
 
     int m_waveStep = 0;
-    int m_chaseGroup = 0;
+    size_t m_chaseGroup = 0;
     std::array<uint8_t, kReactiveLights> m_level{};
     std::array<uint8_t, kReactiveLights> m_hue{};
     std::array<bool, kReactiveLights> m_rising{};
