@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/devicemanager/light_renderers.h"
 #include "controls/picture_controls.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "devices/mouse/norvalis_mouse_device.h"
@@ -88,6 +89,7 @@ public:
         page->SetManager(&m_window->GetPaintManager(), nullptr, false);
         page->SetCurrentProfileName("bench");
         page->Configure(devices::DevicePageSetup::ForKind(catalog::Kind(kind)));
+        page->SetLightRenderer(devicemanager::MakeLightRenderer(kind));
         dynamic_cast<ui::CContainerUI*>(m_window->FindControl("holder"))->Add(std::move(*built));
         page->CommandProtocol().Connect(transport::ConnectionMode::Cable,
                                         m_keyboard->CommandPath());

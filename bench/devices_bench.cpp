@@ -9,12 +9,16 @@
 #include <string>
 #include <thread>
 
+#include "app/devicemanager/light_renderers.h"
 #include "controls/device_picture.h"
 #include "devices/norvalis_usb_device.h"
 
 namespace {
 
 constexpr int kKeyboardLights = 170;
+// The keyboard's mode cycling every light through the colour wheel.
+constexpr int kWheelCycleMode = 4;
+constexpr devices::PreviewLighting kFastRainbow = {4, 4, 1, 1, {}};
 
 // A device taking the frames from its light thread (frames sent nowhere).
 class StreamingDevice : public devices::CNorvalisUSBDevice {
@@ -38,11 +42,12 @@ void SetUpKeyboardSized(devices::CNorvalisUSBDevice& device) {
     }
     device.Configure(
         devices::DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Keyboard)));
-    profiles::LightModeRecord r;
-    r.brightness = 4;
-    r.speed = 4;
-    r.multiColour = 1;
-    device.SetLightParams(r);
+    // The keyboard's renderer, cycling the colour wheel at the top speed.
+    device.SetLightRenderer(devicemanager::MakeLightRenderer(catalog::DeviceKind::Keyboard));
+    devices::PreviewSettings settings;
+    settings.mode = kWheelCycleMode;
+    settings.light = kFastRainbow;
+    device.LightRenderer()->Publish(settings, false);
 }
 
 template <typename Device = devices::CNorvalisUSBDevice>
@@ -56,7 +61,7 @@ std::unique_ptr<Device> KeyboardSizedDevice() {
 void BM_PresentFrame(benchmark::State& state) {
     auto device = KeyboardSizedDevice();
     for (auto _ : state) {
-        device->StepSpectrum();
+        device->Preview().StepSpectrum(kFastRainbow);
         device->PresentFrame();
     }
 }

@@ -9,7 +9,6 @@
 #include "devices/mousepad/norvalis_mousepad_device.h"
 #include "devices/norvalis_usb_device.h"
 #include "keys/key_set_control.h"
-#include "lighting/keyboard_preview.h"
 #include "lighting/light_control.h"
 #include "macros/panel/macro_control.h"
 #include "platform/trace.h"
@@ -38,8 +37,6 @@ int RegisterControlClasses() {
     const std::vector<ui::ControlClass> classes = ProgramControlClasses();
     ui::RegisterControlClasses(classes);
     ui::CMenuWnd::RegisterControls();
-    // The device pages built from now on animate their kinds' own previews.
-    devices::SetPreviewRendererFactory(&lighting::MakeDeviceRenderer);
     platform::TraceF("registered %zu control classes", classes.size());
     return static_cast<int>(classes.size());
 }

@@ -84,6 +84,10 @@ constexpr std::size_t KindIndex(DeviceKind kind) {
     return static_cast<std::size_t>(kind);
 }
 
+// What draws a kind's lights: the keyboard's grid of keys, the mouse's own
+// effects, or the light engine with the headset's or the mousepad's wave.
+enum class LightRenderer : uint8_t { KeyboardGrid, MouseEffects, HeadsetEngine, MousepadEngine };
+
 // One device kind: how it is recognised, where its files live, how its page,
 // selector item and power item are built, and how the window treats it.
 struct KindRow {
@@ -111,6 +115,9 @@ struct KindRow {
     int lightCount;
     const char* lightConfiguration;
     int32_t fourth;
+    // What draws the lights of its picture (and of a device taking the
+    // host's colours).
+    LightRenderer lightRenderer;
     // The selector item and where it stands.
     const char* selectorLayout;
     const char* tabHeader;
@@ -154,6 +161,7 @@ inline constexpr std::array<KindRow, kKindCount> kKinds = {{
      15,
      "korva_light",
      -1,
+     LightRenderer::MouseEffects,
      kSelectorLayout,
      kTabHeader,
      kPowerSwitch,
@@ -180,6 +188,7 @@ inline constexpr std::array<KindRow, kKindCount> kKinds = {{
      170,
      "korva_light",
      -1,
+     LightRenderer::KeyboardGrid,
      kSelectorLayout,
      kTabHeader,
      kPowerSwitch,
@@ -206,6 +215,7 @@ inline constexpr std::array<KindRow, kKindCount> kKinds = {{
      15,
      "korva_light",
      -1,
+     LightRenderer::MousepadEngine,
      kSelectorLayout,
      kTabHeader,
      kPowerSwitch,
@@ -232,6 +242,7 @@ inline constexpr std::array<KindRow, kKindCount> kKinds = {{
      13,
      "korva_light",
      -1,
+     LightRenderer::HeadsetEngine,
      kSelectorLayout,
      kTabHeader,
      kPowerSwitch,

@@ -36,89 +36,121 @@ uint8_t WaveCurve(size_t index) {
     return index < kWaveCurveSize ? kBreathingCurve[kFirst + index] : 0;
 }
 
-LightEngine::LightEngine(LightPreviewEngine& leds, LightWaveConstants wave, size_t lightCount)
-    : m_leds(leds), m_wave(wave), m_lightCount(std::min(lightCount, kMaxEngineLights)) {}
+LightEngine::LightEngine(LightWaveConstants wave) : m_wave(wave) {}
 
-void LightEngine::SetLightList(std::span<const profiles::LightModeRecord> list) {
-    std::lock_guard lock(m_listMutex);
-    m_listSize = std::min(list.size(), m_lightCount);
-    std::copy_n(list.begin(), m_listSize, m_list.begin());
+void LightEngine::Publish(PreviewSettings settings, bool restart) {
+    std::lock_guard lock(m_mutex);
+    const bool modeChanged = settings.recordMode != m_settings.recordMode;
+    const bool listChanged = settings.lightList != m_settings.lightList;
+    const bool stepsChanged = settings.effectSteps != m_settings.effectSteps;
+    m_settings = std::move(settings);
+    if (restart || modeChanged)
+        m_restart = true;
+    if (listChanged)
+        RestartOverlay();
+    if (stepsChanged) {
+        m_effectIndex = 0;
+        m_player = {};
+    }
+}
+
+uint8_t LightEngine::Step() const {
+    std::lock_guard lock(m_mutex);
+    return m_step;
+}
+
+size_t LightEngine::EffectIndex() const {
+    std::lock_guard lock(m_mutex);
+    return m_effectIndex;
+}
+
+void LightEngine::RestartOverlay() {
+    const std::vector<profiles::LightModeRecord>& list = m_settings.lightList;
     for (size_t i = 0; i < m_overlay.size(); ++i) {
         Overlay restarted;
-        if (i < m_listSize) {
-            restarted.blinkPeriod = BlinkPeriodMs(m_list[i].speed);
-            restarted.spectrumLimit = SpeedPasses(m_list[i].speed);
+        if (i < list.size()) {
+            restarted.blinkPeriod = BlinkPeriodMs(list[i].speed);
+            restarted.spectrumLimit = SpeedPasses(list[i].speed);
         }
         m_overlay[i] = restarted;
     }
 }
 
-void LightEngine::SetEffects(std::span<const profiles::LightEffectStep> steps) {
-    std::lock_guard lock(m_effectMutex);
-    m_effects.assign(steps.begin(), steps.end());
+void LightEngine::Start(LightPreviewEngine& leds) {
+    m_step = 0;
+    m_pass = 0;
+    m_ownPass = 0;
+    leds.ResetAnimation();
+    leds.ClearReactive();
+    RestartOverlay();
     m_effectIndex = 0;
+    m_player = {};
 }
 
-size_t LightEngine::EffectIndex() const {
-    std::lock_guard lock(m_effectMutex);
-    return m_effectIndex;
-}
-
-void LightEngine::SetLight(size_t light, Rgb colour, uint8_t intensity) {
+void LightEngine::SetLight(LightPreviewEngine& leds, size_t light, Rgb colour,
+                           uint8_t intensity) const {
     if (light < m_lightCount)
-        m_leds.SetLedColour(light, PackLed(colour.first, colour.second, colour.third, intensity));
+        leds.SetLedColour(light, PackLed(colour.first, colour.second, colour.third, intensity));
 }
 
-void LightEngine::Fill(Rgb colour, uint8_t intensity) {
+void LightEngine::Fill(LightPreviewEngine& leds, Rgb colour, uint8_t intensity) const {
     for (size_t i = 0; i < m_lightCount; ++i)
-        SetLight(i, colour, intensity);
+        SetLight(leds, i, colour, intensity);
 }
 
-void LightEngine::Pass(const LightEngineInput& input, uint32_t nowMs) {
+void LightEngine::Pass(LightPreviewEngine& leds, uint32_t nowMs) {
+    std::lock_guard lock(m_mutex);
+    m_lightCount = std::min(leds.LightCount(), kMaxEngineLights);
+    if (m_restart) {
+        m_restart = false;
+        Start(leds);
+    }
     if (m_pass < 255)
         ++m_pass;
-    if (input.mode == 5 || input.mode > 8) {
-        PlayEffects(input, nowMs);
-    } else if (m_pass >= SpeedPasses(input.speed)) {
+    const uint8_t mode = m_settings.recordMode;
+    const PreviewLighting& lighting = m_settings.light;
+    if (mode == 5 || mode > 8) {
+        PlayEffects(leds, nowMs);
+    } else if (m_pass >= SpeedPasses(m_settings.recordSpeed)) {
         m_pass = 0;
-        switch (input.mode) {
+        switch (mode) {
             case 0:
-                ColourWave(input.lighting);
+                ColourWave(leds, lighting);
                 break;
             case 1:
-                m_leds.StepSpectrum(input.lighting);
+                leds.StepSpectrum(lighting);
                 break;
             case 2:
-                m_leds.StepBreathing(input.lighting);
+                leds.StepBreathing(lighting);
                 break;
             case 3:
-                m_leds.StepStatic(input.lighting);
+                leds.StepStatic(lighting);
                 break;
             case 4:
-                m_leds.StepFlash(input.lighting, nowMs);
+                leds.StepFlash(lighting, nowMs);
                 break;
             case 6:
-                ReactiveWave(input);
+                ReactiveWave(leds);
                 break;
             case 7:
-                PairRipple(input);
+                PairRipple(leds);
                 break;
             default:  // 8
-                m_leds.StepOff();
+                leds.StepOff();
                 break;
         }
     }
-    ApplyOverlay(nowMs);
+    ApplyOverlay(leds, nowMs);
 }
 
-void LightEngine::ColourWave(const PreviewLighting& p) {
+void LightEngine::ColourWave(LightPreviewEngine& leds, const PreviewLighting& p) {
     const int direction = p.direction != 0 ? 1 : 0;
     const uint8_t level = BrightnessValue(p.brightness);
     if (p.colourful != 0) {
         m_step = static_cast<uint8_t>(CyclicCounter(direction, kWheel, m_step, 1));
         size_t index = (m_step + 1u) % kWheel;
         for (size_t i = 0; i < m_lightCount; ++i) {
-            SetLight(i, Wheel(index), level);
+            SetLight(leds, i, Wheel(index), level);
             index = (index + m_wave.colourStride) % kWheel;
         }
         return;
@@ -128,34 +160,35 @@ void LightEngine::ColourWave(const PreviewLighting& p) {
     // A step left high by another mode reads 0 until the next light wraps.
     size_t index = m_step + size_t{m_wave.firstOffset};
     for (size_t i = 0; i < m_lightCount; ++i) {
-        SetLight(i, p.colour, Scaled(level, WaveCurve(index)));
+        SetLight(leds, i, p.colour, Scaled(level, WaveCurve(index)));
         index = (index + m_wave.waveStride) % kWaveCurveSize;
     }
 }
 
-Rgb LightEngine::ReactiveColour(const PreviewLighting& p, size_t ownLight) {
+Rgb LightEngine::ReactiveColour(LightPreviewEngine& leds, const PreviewLighting& p,
+                                size_t ownLight) {
     if (p.colourful == 0)
         return p.colour;
     // While the end light ahead still glows, the lights keep their colours.
     const size_t endLight = p.direction != 0 ? 0 : m_lightCount - 1;
-    if (m_leds.ReactiveIntensities()[endLight] != 0) {
-        const LedColour now = m_leds.GetLedColour(ownLight);
+    if (leds.ReactiveIntensities()[endLight] != 0) {
+        const LedColour now = leds.GetLedColour(ownLight);
         return {LedFirst(now), LedSecond(now), LedThird(now)};
     }
     m_step = static_cast<uint8_t>(m_step + 12);
     return Wheel(m_step >= kWheel ? m_step - kWheel : m_step);
 }
 
-void LightEngine::PairRipple(const LightEngineInput& input) {
+void LightEngine::PairRipple(LightPreviewEngine& leds) {
     if (m_lightCount == 0)
         return;
-    const PreviewLighting& p = input.lighting;
+    const PreviewLighting& p = m_settings.light;
     const int direction = p.direction != 0 ? 1 : 0;
     m_step = static_cast<uint8_t>(CyclicCounter(direction, kWheel, m_step, 1));
     if (m_ownPass > 1) {
         m_ownPass = 0;
-        m_leds.MarkPressedLights();
-        auto& ring = m_leds.Ring();
+        leds.MarkPressedLights();
+        auto& ring = leds.Ring();
         constexpr size_t kRippleRing = 8;
         if (direction == 0)  // one place towards the end
             std::rotate(ring.begin(), ring.begin() + (kRippleRing - 1), ring.begin() + kRippleRing);
@@ -165,53 +198,48 @@ void LightEngine::PairRipple(const LightEngineInput& input) {
     ++m_ownPass;
     const uint8_t level = BrightnessValue(p.brightness);
     for (size_t pair = 0; pair < kLightPairs.size(); ++pair) {
-        m_leds.DecayLight(pair, input.selectItem);
-        const Rgb colour = ReactiveColour(p, kLightPairs[pair][0]);
-        const uint8_t intensity = Scaled(level, m_leds.ReactiveIntensities()[pair]);
+        leds.DecayLight(pair, m_settings.selectItem);
+        const Rgb colour = ReactiveColour(leds, p, kLightPairs[pair][0]);
+        const uint8_t intensity = Scaled(level, leds.ReactiveIntensities()[pair]);
         for (const uint8_t light : kLightPairs[pair])
-            SetLight(light, colour, intensity);
+            SetLight(leds, light, colour, intensity);
     }
 }
 
-void LightEngine::ReactiveWave(const LightEngineInput& input) {
+void LightEngine::ReactiveWave(LightPreviewEngine& leds) {
     if (m_lightCount == 0)
         return;
-    const PreviewLighting& p = input.lighting;
+    const PreviewLighting& p = m_settings.light;
     const int direction = p.direction != 0 ? 1 : 0;
     m_step = static_cast<uint8_t>(CyclicCounter(direction, kWheel, m_step, 1));
     if (m_ownPass > 1) {
         m_ownPass = 0;
-        m_leds.MarkPressedLights();
-        m_leds.RotateRing(direction);
+        leds.MarkPressedLights();
+        leds.RotateRing(direction);
     }
     ++m_ownPass;
     const uint8_t level = BrightnessValue(p.brightness);
     for (size_t i = 0; i < m_lightCount; ++i) {
-        m_leds.DecayLight(i, input.selectItem);
-        const Rgb colour = ReactiveColour(p, i);
-        SetLight(i, colour, Scaled(level, m_leds.ReactiveIntensities()[i]));
+        leds.DecayLight(i, m_settings.selectItem);
+        const Rgb colour = ReactiveColour(leds, p, i);
+        SetLight(leds, i, colour, Scaled(level, leds.ReactiveIntensities()[i]));
     }
 }
 
-void LightEngine::PlayEffects(const LightEngineInput& input, uint32_t nowMs) {
+void LightEngine::PlayEffects(LightPreviewEngine& leds, uint32_t nowMs) {
     Player& s = m_player;
     if (!s.started) {
         s.started = true;
         s.stepStart = nowMs;
     }
-    profiles::LightEffectStep step;
-    size_t stepCount = 0;
-    {
-        std::lock_guard lock(m_effectMutex);
-        stepCount = m_effects.size();
-        if (m_effectIndex >= stepCount)
-            m_effectIndex = 0;
-        if (stepCount == 0) {
-            m_leds.StepOff();
-            return;
-        }
-        step = m_effects[m_effectIndex];
+    const std::vector<profiles::LightEffectStep>& steps = m_settings.effectSteps;
+    if (m_effectIndex >= steps.size())
+        m_effectIndex = 0;
+    if (steps.empty()) {
+        leds.StepOff();
+        return;
     }
+    const profiles::LightEffectStep& step = steps[m_effectIndex];
 
     ++s.pass;
     const uint8_t threshold = SpeedPasses(step.speed);
@@ -226,28 +254,28 @@ void LightEngine::PlayEffects(const LightEngineInput& input, uint32_t nowMs) {
             }
             if (s.phase >= kBreathingPhases)
                 s.phase = 0;
-            Fill(multi ? Wheel(0) : own, Scaled(level, kBreathingCurve[s.phase]));
+            Fill(leds, multi ? Wheel(0) : own, Scaled(level, kBreathingCurve[s.phase]));
             break;
         case 1:  // static
             if (s.pass >= threshold) {
                 s.phase = static_cast<uint8_t>(s.phase + 1 >= 9 ? 0 : s.phase + 1);
                 s.pass = 0;
             }
-            Fill(own, level);
+            Fill(leds, own, level);
             break;
         case 2:  // blink
             s.phase = static_cast<uint8_t>(s.phase + 1 >= kBreathingPhases ? 0 : s.phase + 1);
             if (s.pass >= threshold)
                 s.pass = 0;
-            if (nowMs - s.blinkTime >= BlinkPeriodMs(input.lighting.speed)) {
+            if (nowMs - s.blinkTime >= BlinkPeriodMs(m_settings.light.speed)) {
                 s.blinkPhase = s.blinkPhase != 0 ? 0 : 1;
                 s.blinkTime = nowMs;
                 s.blinkColour = static_cast<uint8_t>(s.phase + 14);
             }
             if (s.blinkPhase == 0)
-                Fill({}, 0);
+                Fill(leds, {}, 0);
             else
-                Fill(multi ? Wheel(s.blinkColour) : own, level);
+                Fill(leds, multi ? Wheel(s.blinkColour) : own, level);
             break;
         case 4: {  // spectrum wave
             if (s.pass >= threshold) {
@@ -259,11 +287,11 @@ void LightEngine::PlayEffects(const LightEngineInput& input, uint32_t nowMs) {
                            : std::min<size_t>(static_cast<uint8_t>(-s.phase - 64), kWheel - 1);
             for (size_t i = 0; i < m_lightCount; ++i) {
                 if (multi) {
-                    SetLight(i, Wheel(d), level);
+                    SetLight(leds, i, Wheel(d), level);
                     d = (d + 12) % kWheel;
                 } else {
                     d = (d + 12) % kWaveCurveSize;
-                    SetLight(i, own, Scaled(level, WaveCurve(d)));
+                    SetLight(leds, i, own, Scaled(level, WaveCurve(d)));
                 }
             }
             break;
@@ -273,7 +301,7 @@ void LightEngine::PlayEffects(const LightEngineInput& input, uint32_t nowMs) {
                 s.phase = static_cast<uint8_t>(s.phase + 1u >= kWheel ? 0 : s.phase + 1);
                 s.pass = 0;
             }
-            Fill(Wheel(s.phase), level);
+            Fill(leds, Wheel(s.phase), level);
             break;
         default:  // 3 and unknown modes show nothing new
             break;
@@ -283,17 +311,16 @@ void LightEngine::PlayEffects(const LightEngineInput& input, uint32_t nowMs) {
 
     const uint32_t stepTime = step.time > 0 ? static_cast<uint32_t>(step.time) : 0;
     if (nowMs - s.stepStart > stepTime) {
-        std::lock_guard lock(m_effectMutex);
-        if (!m_effects.empty())
-            m_effectIndex = (m_effectIndex + 1) % m_effects.size();
+        m_effectIndex = (m_effectIndex + 1) % steps.size();
         s.stepStart = nowMs;
     }
 }
 
-void LightEngine::ApplyOverlay(uint32_t nowMs) {
-    std::lock_guard lock(m_listMutex);
-    for (size_t i = 0; i < m_listSize; ++i) {
-        const profiles::LightModeRecord& e = m_list[i];
+void LightEngine::ApplyOverlay(LightPreviewEngine& leds, uint32_t nowMs) {
+    const std::vector<profiles::LightModeRecord>& list = m_settings.lightList;
+    const size_t count = std::min(list.size(), m_lightCount);
+    for (size_t i = 0; i < count; ++i) {
+        const profiles::LightModeRecord& e = list[i];
         Overlay& o = m_overlay[i];
         if (nowMs - o.blinkTime >= o.blinkPeriod) {
             o.blinkPhase = o.blinkPhase != 0 ? 0 : 1;
@@ -314,17 +341,17 @@ void LightEngine::ApplyOverlay(uint32_t nowMs) {
                     // Round the wheel again rather than stop at its end.
                     o.breathColour = NextWheelIndex(o.breathColour, 1);
                 }
-                SetLight(i, multi ? Wheel(o.breathColour) : own,
+                SetLight(leds, i, multi ? Wheel(o.breathColour) : own,
                          Scaled(level, kBreathingCurve[o.breathPhase]));
                 break;
             case 1:  // static
-                SetLight(i, own, level);
+                SetLight(leds, i, own, level);
                 break;
             case 2:  // blink
                 if (o.blinkPhase == 0)
-                    SetLight(i, {}, 0);
+                    SetLight(leds, i, {}, 0);
                 else
-                    SetLight(i, multi ? Wheel(o.blinkColour) : own, level);
+                    SetLight(leds, i, multi ? Wheel(o.blinkColour) : own, level);
                 break;
             case 3:  // spectrum
                 if (e.present == 0)
@@ -333,10 +360,10 @@ void LightEngine::ApplyOverlay(uint32_t nowMs) {
                     o.spectrumCount = 0;
                     o.spectrumColour = NextWheelIndex(o.spectrumColour, 1);
                 }
-                SetLight(i, Wheel(o.spectrumColour), level);
+                SetLight(leds, i, Wheel(o.spectrumColour), level);
                 break;
             case 4:  // off
-                SetLight(i, {}, 0);
+                SetLight(leds, i, {}, 0);
                 break;
             default:
                 break;

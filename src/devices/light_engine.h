@@ -1,13 +1,15 @@
 #pragma once
 
 // The light engine of the headset and the mousepad: their light colours are
-// computed on the host. Each pass (one timer tick of the light thread) steps
-// the current light mode when its speed's pass count is reached, plays the
-// light effect list in the effect modes, and then lets the profile's per-light
+// computed on the host. Each pass (one timer tick) steps the lighting
+// record's mode when its speed's pass count is reached, plays the light
+// effect list in the effect modes, and then lets the profile's per-light
 // settings override their own lights. The colours go to the device's LED
-// colour list in its preview engine.
+// colour list.
 //
-// The two devices differ only in the constants of the colour wave.
+// The two devices differ only in the constants of the colour wave. One lock
+// guards the whole state, since the settings arrive from the UI thread; a
+// pass allocates nothing.
 
 #include <array>
 #include <cstddef>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "devices/light_preview.h"
+#include "devices/light_renderer.h"
 #include "profiles/profile_records.h"
 
 namespace devices {
@@ -44,34 +47,22 @@ inline constexpr std::array<std::array<uint8_t, 2>, 7> kLightPairs = {
 // Pass counts of the effect player's colour cycle, by speed level.
 inline constexpr std::array<uint8_t, 5> kColourCyclePasses = {10, 8, 5, 3, 1};
 
-// What a pass needs of the device.
-struct LightEngineInput {
-    uint8_t mode = 0;   // the lighting state's mode index
-    uint8_t speed = 0;  // the lighting state's speed level 0..4
-    PreviewLighting lighting;
-    uint8_t selectItem = 0;  // the base's select item, for the reactive decay
-};
-
-class LightEngine {
+// It runs the record's mode (recordMode) at the record's speed (recordSpeed)
+// with the lighting of `light`; the select item chooses how the reactive
+// modes fade. A new per-light list restarts its lights' animation; new effect
+// steps play from the first; a new mode starts everything over.
+class LightEngine final : public ILightRenderer {
 public:
-    // `lightCount` is the kind's light count (at most kMaxEngineLights are driven).
-    LightEngine(LightPreviewEngine& leds, LightWaveConstants wave, size_t lightCount);
-    LightEngine(const LightEngine&) = delete;
-    LightEngine& operator=(const LightEngine&) = delete;
+    explicit LightEngine(LightWaveConstants wave);
 
-    size_t LightCount() const { return m_lightCount; }
+    void Publish(PreviewSettings settings, bool restart) override;
+    // Drives the lights of `leds`, at most kMaxEngineLights of them.
+    void Pass(LightPreviewEngine& leds, uint32_t nowMs) override;
 
-    // Replaces the per-light settings (element i for light i; those past the
-    // light count are dropped) and restarts their animation.
-    void SetLightList(std::span<const profiles::LightModeRecord> list);
-    // Replaces the light effect list; the step playing goes back to the first.
-    void SetEffects(std::span<const profiles::LightEffectStep> steps);
+    // Test access (under the lock): the animation step of the wave and the
+    // ripples, and the effect step playing.
+    uint8_t Step() const;
     size_t EffectIndex() const;
-
-    // One pass at tick count `nowMs`.
-    void Pass(const LightEngineInput& input, uint32_t nowMs);
-
-    uint8_t Step() const { return m_step; }
 
 private:
     struct Overlay {
@@ -95,30 +86,29 @@ private:
         uint32_t stepStart = 0;
     };
 
-    void ColourWave(const PreviewLighting& p);
-    void ReactiveWave(const LightEngineInput& input);
-    void PairRipple(const LightEngineInput& input);
-    Rgb ReactiveColour(const PreviewLighting& p, size_t ownLight);
-    void PlayEffects(const LightEngineInput& input, uint32_t nowMs);
-    void ApplyOverlay(uint32_t nowMs);
-    void Fill(Rgb colour, uint8_t intensity);
-    void SetLight(size_t light, Rgb colour, uint8_t intensity);
+    void Start(LightPreviewEngine& leds);
+    void RestartOverlay();
+    void ColourWave(LightPreviewEngine& leds, const PreviewLighting& p);
+    void ReactiveWave(LightPreviewEngine& leds);
+    void PairRipple(LightPreviewEngine& leds);
+    Rgb ReactiveColour(LightPreviewEngine& leds, const PreviewLighting& p, size_t ownLight);
+    void PlayEffects(LightPreviewEngine& leds, uint32_t nowMs);
+    void ApplyOverlay(LightPreviewEngine& leds, uint32_t nowMs);
+    void Fill(LightPreviewEngine& leds, Rgb colour, uint8_t intensity) const;
+    void SetLight(LightPreviewEngine& leds, size_t light, Rgb colour, uint8_t intensity) const;
 
-    LightPreviewEngine& m_leds;
     const LightWaveConstants m_wave;
-    const size_t m_lightCount;
+
+    mutable std::mutex m_mutex;  // guards everything below
+    PreviewSettings m_settings;
+    bool m_restart = true;
+    size_t m_lightCount = 0;  // the lights driven in this pass
 
     uint8_t m_step = 0;     // the animation step of the wave and the ripples
     uint8_t m_pass = 0;     // passes since the mode last stepped
     uint8_t m_ownPass = 0;  // steps since the ring last moved
 
-    mutable std::mutex m_listMutex;  // guards m_list, m_listSize and m_overlay
-    std::array<profiles::LightModeRecord, kMaxEngineLights> m_list{};
-    size_t m_listSize = 0;
     std::array<Overlay, kMaxEngineLights> m_overlay{};
-
-    mutable std::mutex m_effectMutex;  // guards m_effects and m_effectIndex
-    std::vector<profiles::LightEffectStep> m_effects;
     size_t m_effectIndex = 0;
     Player m_player;
 };

@@ -104,7 +104,8 @@ uint8_t StepPhase(int direction, int limit, uint8_t phase, int step) {
     return next >= limit ? static_cast<uint8_t>(limit - step) : next;
 }
 
-uint8_t DecayStep(uint8_t v, int kind) {
+uint8_t DecayStep(uint8_t level, int kind) {
+    const uint8_t v = level;
     auto any = [v](unsigned bits) { return (v & bits) != 0; };
     int minus = 0;
     if (kind == 0) {

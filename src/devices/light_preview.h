@@ -53,6 +53,13 @@ struct PreviewLighting {
     Rgb colour;              // the fixed colour
 };
 
+// The lighting of a profile's record: a light mode or an effect step, which
+// both carry these fields.
+template <typename Record>
+PreviewLighting LightingOf(const Record& r) {
+    return {r.brightness, r.speed, r.direction, r.multiColour, {r.red, r.green, r.blue}};
+}
+
 inline constexpr size_t kColourWheelSize = 192;
 inline constexpr size_t kColourWheelRepeat = 16;  // head repeated after the wheel
 inline constexpr size_t kReactiveLights = 170;
@@ -129,7 +136,6 @@ public:
     void RotateRing(int direction);
     void ClearReactive();
     std::array<uint8_t, kReactiveLights>& ReactiveIntensities() { return m_reactive; }
-    std::array<uint8_t, kReactiveLights>& ReactiveColours() { return m_reactiveColour; }
     std::array<uint8_t, kRingSize>& Ring() { return m_ring; }
 
     uint8_t Step() const { return m_step; }
@@ -149,7 +155,6 @@ private:
     uint8_t m_blinkPhase = 0;
     uint32_t m_lastBlinkMs = 0;
     std::array<uint8_t, kReactiveLights> m_reactive{};
-    std::array<uint8_t, kReactiveLights> m_reactiveColour{};
     std::array<uint8_t, kRingSize> m_ring{};
 };
 

@@ -167,10 +167,18 @@ void CNorvalisUSBDevice::Configure(const DevicePageSetup& setup) {
     SetOptionValue(setup.optionValue);
     m_lightConfig = setup.lightConfiguration;
     m_refreshDelayMs = setup.eventRefreshDelayMs;
-    m_renderer = MakePreviewRenderer(setup.kind);
     m_queue.SetName(catalog::Kind(setup.kind).folderName);
     EnsureLoopTarget();
     InitDevicePage();
+}
+
+void CNorvalisUSBDevice::SetLightRenderer(std::unique_ptr<ILightRenderer> renderer) {
+    {
+        // No pass runs half with the old renderer and half with the new.
+        std::lock_guard lock(m_passLock);
+        m_renderer = std::move(renderer);
+    }
+    PublishPreview();
 }
 
 void CNorvalisUSBDevice::SetKeyCount(int count) {
@@ -338,14 +346,7 @@ void CNorvalisUSBDevice::ReadLightLists(LightLists& lists) const {
 }
 
 PreviewLighting CNorvalisUSBDevice::CurrentLighting() const {
-    const profiles::LightModeRecord r = GetLightParams();
-    PreviewLighting p;
-    p.brightness = r.brightness;
-    p.speed = r.speed;
-    p.direction = r.direction;
-    p.colourful = r.multiColour;
-    p.colour = {r.red, r.green, r.blue};
-    return p;
+    return LightingOf(GetLightParams());
 }
 
 void CNorvalisUSBDevice::SetAudioLight(const profiles::AudioLightRecord& record) {
@@ -361,28 +362,6 @@ profiles::AudioLightRecord CNorvalisUSBDevice::GetAudioLight(TakeButtonColour ta
 }
 
 // ---- Preview
-
-void CNorvalisUSBDevice::StepBreathing() {
-    m_preview.StepBreathing(CurrentLighting());
-}
-void CNorvalisUSBDevice::StepBreathing4() {
-    m_preview.StepBreathing4(CurrentLighting());
-}
-void CNorvalisUSBDevice::StepStatic() {
-    m_preview.StepStatic(CurrentLighting());
-}
-void CNorvalisUSBDevice::StepSpectrum() {
-    m_preview.StepSpectrum(CurrentLighting());
-}
-void CNorvalisUSBDevice::StepFlash() {
-    m_preview.StepFlash(CurrentLighting(), platform::TickCount());
-}
-void CNorvalisUSBDevice::StepFlash4() {
-    m_preview.StepFlash4(CurrentLighting(), platform::TickCount());
-}
-void CNorvalisUSBDevice::StepOff() {
-    m_preview.StepOff();
-}
 
 void CNorvalisUSBDevice::SetLedColour(int index, LedColour rgba) {
     if (index >= 0)
@@ -420,23 +399,6 @@ void CNorvalisUSBDevice::PresentFrame() {
 void CNorvalisUSBDevice::SetLightMap(const std::map<int, int>& map) {
     std::lock_guard lock(m_lightListLock);
     m_lightMap = map;
-}
-
-void CNorvalisUSBDevice::DecayLight(int index, int mode) {
-    if (index >= 0)
-        m_preview.DecayLight(static_cast<size_t>(index), mode);
-}
-
-void CNorvalisUSBDevice::MarkPressedLights() {
-    m_preview.MarkPressedLights();
-}
-
-void CNorvalisUSBDevice::RotateRing(int direction) {
-    m_preview.RotateRing(direction);
-}
-
-void CNorvalisUSBDevice::ClearReactive() {
-    m_preview.ClearReactive();
 }
 
 // ---- Function pages
@@ -519,36 +481,6 @@ std::filesystem::path CNorvalisUSBDevice::DefaultProfilePath() const {
 
 // ---- Light thread
 
-int CNorvalisUSBDevice::PassesPerStep(int speedLevel) const {
-    return kSpeedPasses[static_cast<size_t>(std::clamp(speedLevel, 0, 4))];
-}
-
-void CNorvalisUSBDevice::StepCurrentEffect() {
-    switch (CurrentEffect()) {
-        case PreviewEffect::Off:
-            StepOff();
-            break;
-        case PreviewEffect::Static:
-            StepStatic();
-            break;
-        case PreviewEffect::Breathing:
-            StepBreathing();
-            break;
-        case PreviewEffect::Breathing4:
-            StepBreathing4();
-            break;
-        case PreviewEffect::Spectrum:
-            StepSpectrum();
-            break;
-        case PreviewEffect::Flash:
-            StepFlash();
-            break;
-        case PreviewEffect::Flash4:
-            StepFlash4();
-            break;
-    }
-}
-
 void CNorvalisUSBDevice::StartLightThread() {
     // The first tick is taken here, so a clock that moves on before the thread
     // runs still counts that tick.
@@ -565,18 +497,13 @@ void CNorvalisUSBDevice::StopLightThread() {
     m_lightThread.Stop();
 }
 
-// One timer tick's pass: the kind's renderer, or the effect step due.
+// One timer tick's pass of the renderer.
 void CNorvalisUSBDevice::LightPass(int64_t tickUs) {
     m_lightPasses.fetch_add(1);
     // While the lights follow the synchronised effect, that effect drives them.
-    if (IsSynchronised())
+    if (IsSynchronised() || !m_renderer)
         return;
-    if (m_renderer) {
-        m_renderer->Pass(m_preview, static_cast<uint32_t>(tickUs / 1000));
-    } else if (++m_stepPasses >= PassesPerStep(GetLightParams().speed)) {
-        m_stepPasses = 0;
-        StepCurrentEffect();
-    }
+    m_renderer->Pass(m_preview, static_cast<uint32_t>(tickUs / 1000));
 }
 
 void CNorvalisUSBDevice::MakeDuePasses(int64_t nowUs, int most) {

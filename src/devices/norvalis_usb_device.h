@@ -25,7 +25,7 @@
 #include "catalog/device_catalog.h"
 #include "devices/command_queue.h"
 #include "devices/light_preview.h"
-#include "devices/preview_renderer.h"
+#include "devices/light_renderer.h"
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 #include "profiles/profile_records.h"
@@ -116,9 +116,6 @@ struct LightLists {
     std::vector<std::string> userLightNames;
 };
 
-// The shared preview effects a light thread can run.
-enum class PreviewEffect { Off, Static, Breathing, Breathing4, Spectrum, Flash, Flash4 };
-
 // The pages of a device, in the order of the window's page tabs.
 enum class FunctionPage : int {
     Lighting = 1,
@@ -182,14 +179,6 @@ public:
     // Scans the picture (see ScanPicture).
     virtual void InitDevicePage();
     virtual int LoadDeviceFiles() { return 0; }
-    // Effect steps: fill the LED colour list from the lighting parameters.
-    virtual void StepBreathing();
-    virtual void StepBreathing4();
-    virtual void StepStatic();
-    virtual void StepSpectrum();
-    virtual void StepFlash();
-    virtual void StepFlash4();
-    virtual void StepOff();
     // UI thread: shows the LED colour list on the light buttons and builds the
     // device frame (PresentedFrame) while host lighting is on.
     virtual void PresentFrame();
@@ -238,11 +227,6 @@ public:
     }
     virtual void BuildProfileLists() {}
     virtual void SetLightMap(const std::map<int, int>& map);
-    // One reactive decay step of a light's intensity, by the light mode's rule.
-    virtual void DecayLight(int index, int mode);
-    virtual void MarkPressedLights();
-    virtual void RotateRing(int direction);
-    virtual void ClearReactive();
     virtual void SetFunctionPage(FunctionPage page);
     virtual FunctionPage GetFunctionPage() const { return m_functionPage; }
     // Every kind keeps its profile data the same way: its files named after
@@ -370,8 +354,12 @@ public:
     const transport::CDeviceProtocol& CommandProtocol() const { return m_command; }
     transport::CDeviceProtocol& EventProtocol() { return m_event; }
     LightPreviewEngine& Preview() { return m_preview; }
-    // The kind's own preview, or null where the shared effect steps run.
-    IPreviewRenderer* Renderer() { return m_renderer.get(); }
+    // What draws the lights: handed over by whoever builds the page (the
+    // program takes its kind's from app/devicemanager/light_renderers.h)
+    // before the device's threads run; the device publishes its settings to
+    // it at once. Without one the lights stay dark.
+    void SetLightRenderer(std::unique_ptr<ILightRenderer> renderer);
+    ILightRenderer* LightRenderer() { return m_renderer.get(); }
 
     // ---- Device folders ----
     // The user's folder of this device kind, created on demand; empty when the
@@ -401,12 +389,11 @@ public:
     // Asks on the command queue for the six status bytes (ReadPowerStatus);
     // they come back on the UI thread to OnPowerStatus.
     void PollStatusSoon();
-    // The device's lighting preview: on each timer tick a pass (the kind's
-    // renderer, or the current effect step by the speed level). While the
-    // device takes the frames, the light thread makes the passes on their
-    // ticks and hands it each frame; otherwise it rests and PresentFrame makes
-    // the passes due as the picture shows them. While the command protocol is
-    // closed nothing passes.
+    // The device's lighting preview: on each timer tick a pass of its
+    // renderer. While the device takes the frames, the light thread makes the
+    // passes on their ticks and hands it each frame; otherwise it rests and
+    // PresentFrame makes the passes due as the picture shows them. While the
+    // command protocol is closed nothing passes.
     void StartLightThread();
     void StopLightThread();
     bool IsLightThreadRunning() const { return m_lightThread.Running(); }
@@ -452,12 +439,10 @@ protected:
     // stays as it was.
     void ReadLightLists(LightLists& lists) const;
 
-    // Light thread hooks. Which effect the current lighting parameters select.
-    virtual PreviewEffect CurrentEffect() const { return PreviewEffect::Static; }
-    // Ticks per effect step at a speed level.
-    virtual int PassesPerStep(int speedLevel) const;
-    // Runs the current effect's step.
-    virtual void StepCurrentEffect();
+    // Hands the renderer what it draws from (the light settings, the mode,
+    // the light files' lists), whenever any of it changed.
+    virtual void PublishPreview() {}
+
     // Light thread: the current frame as the device takes it, into `out`;
     // the bytes written (0: nothing to send). While the device takes frames
     // (StreamsLightFrames) the light thread offers one to the command queue
@@ -569,7 +554,7 @@ private:
     catalog::DeviceEntry m_identity;
 
     LightPreviewEngine m_preview;
-    std::unique_ptr<IPreviewRenderer> m_renderer;
+    std::unique_ptr<ILightRenderer> m_renderer;
     std::atomic<bool> m_pageShown{true};
     // Reused every frame: the UI thread's copy of the LED list and frame.
     std::vector<LedColour> m_presentLeds;
@@ -588,10 +573,9 @@ private:
     std::atomic<int64_t> m_lightWakeUs{0};
     std::atomic<uint64_t> m_lightPasses{0};
     // The passes' state, shared by the light thread and PresentFrame (which
-    // never waits for it): the next tick to pass, passes towards an effect step.
+    // never waits for it): the next tick to pass.
     std::mutex m_passLock;
     int64_t m_nextPassUs = 0;
-    int m_stepPasses = 0;
     std::array<EventChannel, 2> m_eventChannels;
 
     // Set on the UI thread, read by the event threads.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "platform/clock.h"
-
 namespace lighting {
 
 using devices::BrightnessValue;
@@ -332,9 +330,9 @@ void KeyboardPreview::RenderMode(int mode, const PreviewLighting& light, uint32_
         case preview_mode::kReactive:
         case preview_mode::kReactiveToo:
             for (size_t i = 0; i < kLights; ++i) {
-                if (m_keyState[i] == 1) {
+                if (m_keyState[i] == devices::kKeyPressed) {
                     m_level[i] = static_cast<uint8_t>(std::min(255, m_level[i] + 15));
-                } else if (m_keyState[i] == 2) {
+                } else if (m_keyState[i] == devices::kKeyReleased) {
                     m_level[i] = static_cast<uint8_t>(std::max(0, m_level[i] - 5));
                     if (m_level[i] == 0)
                         m_keyState[i] = 0;
@@ -606,7 +604,8 @@ void KeyboardPreview::RunLightEffects(uint32_t nowMs) {
 // ---- Key presses
 
 void KeyboardPreview::OnKeyEvent(int position, int state) {
-    if (position < 0 || position >= static_cast<int>(kLights) || (state != 1 && state != 2))
+    if (position < 0 || position >= static_cast<int>(kLights) ||
+        (state != devices::kKeyPressed && state != devices::kKeyReleased))
         return;
     const auto p = static_cast<size_t>(position);
     std::lock_guard lock(m_mutex);
@@ -614,7 +613,7 @@ void KeyboardPreview::OnKeyEvent(int position, int state) {
         case preview_mode::kReactive:
         case preview_mode::kReactiveToo:
             m_keyState[p] = static_cast<uint8_t>(state);
-            if (state == 1) {
+            if (state == devices::kKeyPressed) {
                 m_level[p] = 255;
                 m_hue[p] = static_cast<uint8_t>(Random() % kWheel);
             }
@@ -622,7 +621,7 @@ void KeyboardPreview::OnKeyEvent(int position, int state) {
         case preview_mode::kRipple:
         case preview_mode::kRippleFixed: {
             const uint8_t column = KeyboardLayout().column[p];
-            if (state == 1 && column != kNoPlace)
+            if (state == devices::kKeyPressed && column != kNoPlace)
                 Stamp(column, true, true);
             break;
         }
@@ -670,8 +669,8 @@ void KeyboardPreview::LightRipple() {
 }
 
 bool KeyboardPreview::RippleOnlyAt(size_t column, bool leftward) const {
-    const auto& rows =
-        leftward ? std::array{&m_ripple[0], &m_ripple[3]} : std::array{&m_ripple[1], &m_ripple[2]};
+    const auto& rows = leftward ? std::array{m_ripple.data(), &m_ripple[3]}
+                                : std::array{&m_ripple[1], &m_ripple[2]};
     bool found = false;
     for (const auto* row : rows) {
         for (size_t c = 0; c < kGridColumns; ++c) {
@@ -711,8 +710,8 @@ void KeyboardPreview::OnAudioLevels(std::span<const int32_t> levels) {
         return;
     // The beat detector: loud bands are low; enough quietness lost in a row is a beat.
     int64_t sum = 0;
-    for (size_t b = 0; b < m_bands.size(); ++b)
-        sum += Height(m_bands[b], true);
+    for (const int32_t band : m_bands)
+        sum += Height(band, true);
     m_bands.fill(0);
     const int64_t average = sum / static_cast<int64_t>(kAudioBandLevels);
     m_beatTotal += static_cast<int>(25 - average * 25 / 600);
@@ -880,13 +879,6 @@ void KeyboardPreview::RenderAudio() {
             break;
         }
     }
-}
-
-std::unique_ptr<devices::IPreviewRenderer> MakeDeviceRenderer(catalog::DeviceKind kind) {
-    if (kind != catalog::DeviceKind::Keyboard)
-        return nullptr;
-    return std::make_unique<KeyboardPreview>(
-        static_cast<uint32_t>(platform::CurrentClock().NowUs()));
 }
 
 }  // namespace lighting

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <span>
 
-#include "devices/preview_renderer.h"
+#include "devices/light_renderer.h"
 #include "lighting/keyboard_light_layout.h"
 
 namespace lighting {
@@ -45,7 +45,7 @@ inline constexpr int kBlink = 34;
 int TicksPerFrame(int mode, int speed);
 bool HasRenderer(int mode);
 
-class KeyboardPreview final : public devices::IPreviewRenderer {
+class KeyboardPreview final : public devices::ILightRenderer {
 public:
     // `seed` starts the random hues and sparkles; tests pass their own.
     explicit KeyboardPreview(uint32_t seed);
@@ -129,8 +129,5 @@ private:
 
     uint32_t m_random;
 };
-
-// The renderer factory the program installs: the keyboard's preview.
-std::unique_ptr<devices::IPreviewRenderer> MakeDeviceRenderer(catalog::DeviceKind kind);
 
 }  // namespace lighting

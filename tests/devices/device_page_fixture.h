@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/devicemanager/light_renderers.h"
 #include "catalog/device_catalog.h"
 #include "devices/norvalis_usb_device.h"
 #include "support/settle.h"
@@ -62,7 +63,8 @@ inline void ReleaseSkin() {
 }
 
 // Builds the page `layout` names into a new window and configures it with
-// `setup` (`profileName`, when not empty, is made the current profile first).
+// `setup` (`profileName`, when not empty, is made the current profile first),
+// with the renderer the program gives its kind.
 // Fails the test, leaving `device` null, when anything does not build.
 template <typename Device>
 void BuildPage(testsupport::UiHarness& harness, ui::IDialogBuilderCallback& tags,
@@ -85,6 +87,7 @@ void BuildPage(testsupport::UiHarness& harness, ui::IDialogBuilderCallback& tags
     if (!profileName.empty())
         made->SetCurrentProfileName(std::string(profileName));
     made->Configure(setup);
+    made->SetLightRenderer(devicemanager::MakeLightRenderer(setup.kind));
     auto* holder = dynamic_cast<ui::CContainerUI*>(window->FindControl("holder"));
     ASSERT_NE(holder, nullptr);
     holder->Add(std::move(*built));

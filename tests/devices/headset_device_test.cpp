@@ -170,6 +170,28 @@ TEST_F(HeadsetDeviceTest, ALightingChangeShowsOnTheHeadsetsLights) {
     EXPECT_EQ(record[mem::kBlue], 255);
 }
 
+TEST_F(HeadsetDeviceTest, ItsLightsMakeOnePassPerTimerTick) {
+    ConnectAndSync();
+    // Breathing takes a step every 8, 4 or 1 passes at speed 0, 2 or 4.
+    struct Case {
+        uint8_t speed;
+        int ticks;
+        size_t step;
+    };
+    for (const Case c : {Case{4, 40, 40}, Case{2, 40, 10}, Case{0, 40, 5}}) {
+        // Another mode first: breathing starts at its beginning.
+        ASSERT_EQ(Commit(Static(0, 0, 255, 4)), 1);
+        profiles::LightModeRecord breathe = Static(0, 0, 255, 4);
+        breathe.selectItem = 2;
+        breathe.speed = c.speed;
+        breathe.direction = 1;  // up the curve
+        ASSERT_EQ(Commit(breathe), 1);
+        Ticks(c.ticks);
+        EXPECT_EQ(LedIntensity(device->GetLedColour(0)), kBreathingCurve[c.step] * 255 / 256)
+            << "speed " << int(c.speed);
+    }
+}
+
 TEST_F(HeadsetDeviceTest, TheFirstChangeKeepsTheBytesTheHeadsetHolds) {
     ConnectAndSync();
     ASSERT_EQ(Commit(Static(10, 20, 30, 4)), 1);

@@ -14,7 +14,6 @@
 #include "device_page_fixture.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "keys/key_set_control.h"
-#include "lighting/keyboard_preview.h"
 #include "lighting/light_control.h"
 #include "macros/panel/macro_control.h"
 #include "platform/paths.h"
@@ -647,14 +646,9 @@ TEST_F(KeyboardDeviceTest, ACapturedKeyBecomesTheSelectedKeysFunction) {
 
 class KeyboardPreviewStreamTest : public KeyboardDeviceTest {
 protected:
-    void SetUp() override {
-        devices::SetPreviewRendererFactory(&lighting::MakeDeviceRenderer);
-        KeyboardDeviceTest::SetUp();
-    }
     void TearDown() override {
         if (device != nullptr)
             device->StopLightThread();
-        devices::SetPreviewRendererFactory(nullptr);
         KeyboardDeviceTest::TearDown();
     }
     // Whole frames: each goes in pieces, the first at offset 0.
@@ -687,7 +681,7 @@ protected:
 
 TEST_F(KeyboardPreviewStreamTest, HostDrivenModesReachTheKeyboardWithTheWindowHidden) {
     ConnectAndSync();
-    ASSERT_NE(device->Renderer(), nullptr);
+    ASSERT_NE(device->LightRenderer(), nullptr);
     ChooseMode(30, 200, 100, 50);   // the host's colour
     device->SetWindowShown(false);  // hidden or minimised: nobody sees the picture
     device->StartLightThread();

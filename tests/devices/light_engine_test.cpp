@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "renderer_rig.h"
 
 namespace devices {
 namespace {
@@ -15,40 +16,21 @@ using profiles::LightModeRecord;
 constexpr size_t kHeadsetLights = 13;
 constexpr size_t kMousepadLights = 15;
 
-Rgb ColourOf(LedColour c) {
-    return {LedFirst(c), LedSecond(c), LedThird(c)};
-}
+using devicetest::ColourOf;
 
-// An engine over a device's LED list, passed one timer tick at a time on a
-// virtual clock.
-struct Rig {
+// The engine as a device publishes to it and passes it.
+struct Rig : devicetest::RendererRig<LightEngine> {
     explicit Rig(LightWaveConstants wave = kHeadsetWave, size_t lights = kHeadsetLights)
-        : engine(leds, wave, lights) {
-        leds.SetLightCount(lights);
+        : RendererRig(lights, wave) {}
+    // The lighting record's mode and speed, and the lighting.
+    void Use(uint8_t mode, uint8_t speed, uint8_t brightness, uint8_t direction, uint8_t multi,
+             Rgb colour = {10, 20, 30}) {
+        settings.recordMode = mode;
+        settings.recordSpeed = speed;
+        settings.light = {brightness, speed, direction, multi, colour};
+        Publish();
     }
-    void Passes(int n) {
-        for (int i = 0; i < n; ++i) {
-            clock.AdvanceUs(platform::kTimerTickUs);
-            engine.Pass(input, platform::TickCount());
-        }
-    }
-    LedColour Led(size_t i) const { return leds.GetLedColour(i); }
-
-    platform::VirtualClock clock{1'000'000'000};
-    platform::ScopedClock scoped{clock};
-    LightPreviewEngine leds;
-    LightEngine engine;
-    LightEngineInput input;
 };
-
-LightEngineInput Input(uint8_t mode, uint8_t speed, uint8_t brightness, uint8_t direction,
-                       uint8_t multi, Rgb colour = {10, 20, 30}) {
-    LightEngineInput in;
-    in.mode = mode;
-    in.speed = speed;
-    in.lighting = {brightness, speed, direction, multi, colour};
-    return in;
-}
 
 TEST(WaveCurve, IsTheMiddleOfTheBreathingCurve) {
     const uint8_t head[] = {22, 24, 27, 30, 33};
@@ -72,12 +54,12 @@ TEST(LightEngine, SpeedLevelsSetHowManyPassesMakeAStep) {
     for (const Case c :
          {Case{0, 8}, Case{1, 6}, Case{2, 4}, Case{3, 2}, Case{4, 1}, Case{200, 1}}) {
         Rig rig;
-        rig.input = Input(0, c.speed, 4, 1, 1);
+        rig.Use(0, c.speed, 4, 1, 1);
         std::vector<int> stepsAt;
         for (int pass = 1; pass <= 3 * c.passes; ++pass) {
-            const uint8_t before = rig.engine.Step();
+            const uint8_t before = rig.renderer.Step();
             rig.Passes(1);
-            if (rig.engine.Step() != before)
+            if (rig.renderer.Step() != before)
                 stepsAt.push_back(pass);
         }
         EXPECT_EQ(stepsAt, (std::vector<int>{c.passes, 2 * c.passes, 3 * c.passes}))
@@ -85,11 +67,64 @@ TEST(LightEngine, SpeedLevelsSetHowManyPassesMakeAStep) {
     }
 }
 
+TEST(LightEngine, EveryPassCountsOnceHoweverMuchTimeItsTickSpans) {
+    // The light thread makes one pass per timer tick; a tick that comes late,
+    // or a clock that jumps, is still one pass, not the milliseconds between.
+    for (const uint32_t spanMs : {1u, 16u, 250u, 60'000u}) {
+        for (const uint8_t speed : {0, 2, 4}) {
+            LightPreviewEngine leds;
+            leds.SetLightCount(kHeadsetLights);
+            LightEngine engine(kHeadsetWave);
+            PreviewSettings settings;
+            settings.recordSpeed = speed;  // the colour wave
+            settings.light = {4, speed, 1, 1, {}};
+            engine.Publish(settings, false);
+            constexpr int kPasses = 24;
+            uint32_t now = 0;
+            int steps = 0;
+            for (int pass = 0; pass < kPasses; ++pass) {
+                const uint8_t before = engine.Step();
+                now += spanMs;
+                engine.Pass(leds, now);
+                steps += engine.Step() != before ? 1 : 0;
+            }
+            EXPECT_EQ(steps, kPasses / kSpeedPasses[speed])
+                << "ticks " << spanMs << " ms apart, speed " << int(speed);
+        }
+    }
+}
+
+TEST(LightEngine, ANewModeStartsOverWhileNewSettingsOfTheSameModeGoOn) {
+    Rig rig;
+    rig.Use(1, 4, 4, 1, 1);  // the spectrum: one wheel step a pass
+    rig.Passes(10);
+    ASSERT_EQ(rig.leds.Step(), 10);
+    rig.Use(1, 4, 2, 1, 0);  // another brightness and colour
+    rig.Passes(1);
+    EXPECT_EQ(rig.leds.Step(), 11);
+    rig.Use(2, 4, 4, 1, 1);  // breathing starts at its beginning
+    rig.Passes(1);
+    EXPECT_EQ(rig.leds.Step(), 1);
+    rig.Passes(4);
+    // Asked to, the same mode starts over too.
+    rig.renderer.Publish(rig.settings, true);
+    rig.Passes(1);
+    EXPECT_EQ(rig.leds.Step(), 1);
+
+    // What a ripple had lit goes dark with a new mode.
+    rig.Use(6, 4, 4, 1, 1);
+    rig.Passes(1);
+    rig.leds.ReactiveIntensities().fill(200);
+    rig.Use(7, 4, 4, 1, 1);
+    rig.Passes(1);
+    EXPECT_EQ(rig.leds.ReactiveIntensities()[0], 0);
+}
+
 TEST(LightEngine, HeadsetColourWaveSpreadsTheWheelSixteenApart) {
     Rig rig;
-    rig.input = Input(0, 4, 4, 1, 1);
+    rig.Use(0, 4, 4, 1, 1);
     rig.Passes(192);  // once round the wheel: the step is 0 again
-    ASSERT_EQ(rig.engine.Step(), 0);
+    ASSERT_EQ(rig.renderer.Step(), 0);
     const size_t expected[kHeadsetLights] = {1, 17, 33, 49, 65, 81, 97, 113, 129, 145, 161, 177, 1};
     for (size_t i = 0; i < kHeadsetLights; ++i) {
         EXPECT_EQ(ColourOf(rig.Led(i)), ColourWheel()[expected[i]]) << i;
@@ -103,7 +138,7 @@ TEST(LightEngine, HeadsetColourWaveShowsTheWheelsOwnColours) {
     if (ColourWheel()[17] != Rgb{255, 89, 0})
         GTEST_SKIP() << "the colour wheel is not the exact table yet";
     Rig rig;
-    rig.input = Input(0, 4, 4, 1, 1);
+    rig.Use(0, 4, 4, 1, 1);
     rig.Passes(192);
     EXPECT_EQ(ColourOf(rig.Led(0)), (Rgb{255, 3, 0}));
     EXPECT_EQ(ColourOf(rig.Led(1)), (Rgb{255, 89, 0}));
@@ -113,9 +148,9 @@ TEST(LightEngine, HeadsetColourWaveShowsTheWheelsOwnColours) {
 
 TEST(LightEngine, MousepadColourWaveSpreadsTheWheelSevenApart) {
     Rig rig(kMousepadWave, kMousepadLights);
-    rig.input = Input(0, 4, 2, 0, 1);
+    rig.Use(0, 4, 2, 0, 1);
     rig.Passes(1);  // counting down from 0: step 191, first light wheel[0]
-    ASSERT_EQ(rig.engine.Step(), 191);
+    ASSERT_EQ(rig.renderer.Step(), 191);
     for (size_t i = 0; i < kMousepadLights; ++i) {
         EXPECT_EQ(ColourOf(rig.Led(i)), ColourWheel()[(7 * i) % 192]) << i;
         EXPECT_EQ(LedIntensity(rig.Led(i)), 135) << i;
@@ -140,7 +175,7 @@ TEST(LightEngine, SingleColourWavesRunAlongTheWaveCurve) {
     };
     for (const Case& c : cases) {
         Rig rig(c.wave, c.lights);
-        rig.input = Input(0, 4, 3, c.direction, 0, {200, 100, 50});
+        rig.Use(0, 4, 3, c.direction, 0, {200, 100, 50});
         rig.Passes(c.passes);
         int index = c.firstIndex;
         for (size_t i = 0; i < c.lights; ++i) {
@@ -163,8 +198,8 @@ TEST(LightEngine, AListElementOverridesItsLightWhateverTheMode) {
         own.blue = 7;
         std::vector<LightModeRecord> list(3);
         list[2] = own;
-        rig.engine.SetLightList(list);
-        rig.input = Input(mode, 4, 2, 1, 1);
+        rig.SetLightList(list);
+        rig.Use(mode, 4, 2, 1, 1);
         rig.Passes(3);
         EXPECT_EQ(rig.Led(2), PackLed(9, 8, 7, 255)) << int(mode);
     }
@@ -172,10 +207,10 @@ TEST(LightEngine, AListElementOverridesItsLightWhateverTheMode) {
 
 TEST(LightEngine, PairRippleWritesOnlyTheLightsThereAre) {
     Rig rig;
-    rig.input = Input(7, 4, 4, 1, 0, {1, 2, 3});
+    rig.Use(7, 4, 4, 1, 0, {1, 2, 3});
+    rig.Passes(1);  // the mode starts: nothing pressed yet
     for (size_t i = 0; i < kHeadsetLights; ++i)
         rig.leds.SetLedColour(i, PackLed(5, 5, 5, 5));
-    rig.leds.ReactiveIntensities().fill(0);
     rig.leds.ReactiveIntensities()[0] = 200;  // pair (1, 14)
     rig.leds.ReactiveIntensities()[1] = 100;  // pair (2, 13)
     rig.Passes(1);
@@ -196,7 +231,8 @@ TEST(LightEngine, PairRippleWritesOnlyTheLightsThereAre) {
 TEST(LightEngine, RingDrivenModesFadeToDark) {
     for (const uint8_t mode : {6, 7}) {
         Rig rig;
-        rig.input = Input(mode, 4, 4, 0, 1);
+        rig.Use(mode, 4, 4, 0, 1);
+        rig.Passes(1);  // the mode starts
         rig.leds.ReactiveIntensities().fill(255);
         rig.Passes(400);
         for (size_t i = 0; i < kHeadsetLights; ++i)
@@ -207,7 +243,7 @@ TEST(LightEngine, RingDrivenModesFadeToDark) {
 TEST(LightEngine, EffectModesPlayTheListAndAnEmptyListIsDark) {
     for (const uint8_t mode : {5, 9, 255}) {
         Rig rig;
-        rig.input = Input(mode, 4, 4, 1, 1);
+        rig.Use(mode, 4, 4, 1, 1);
         for (size_t i = 0; i < kHeadsetLights; ++i)
             rig.leds.SetLedColour(i, PackLed(5, 5, 5, 5));
         rig.Passes(1);
@@ -221,7 +257,7 @@ TEST(LightEngine, EffectModesPlayTheListAndAnEmptyListIsDark) {
         shine.green = 50;
         shine.blue = 60;
         shine.time = 1000;
-        rig.engine.SetEffects(std::vector<LightEffectStep>{shine});
+        rig.SetEffects(std::vector<LightEffectStep>{shine});
         rig.Passes(1);
         for (size_t i = 0; i < kHeadsetLights; ++i)
             EXPECT_EQ(rig.Led(i), PackLed(40, 50, 60, 195)) << int(mode) << " " << i;
@@ -230,7 +266,7 @@ TEST(LightEngine, EffectModesPlayTheListAndAnEmptyListIsDark) {
 
 TEST(LightEngine, EffectStepsLastTheirTime) {
     Rig rig;
-    rig.input = Input(5, 0, 4, 1, 1);
+    rig.Use(5, 0, 4, 1, 1);
     LightEffectStep first{};
     first.mode = 1;
     first.brightness = 4;
@@ -239,24 +275,24 @@ TEST(LightEngine, EffectStepsLastTheirTime) {
     LightEffectStep second = first;
     second.red = 2;
     second.time = 100;
-    rig.engine.SetEffects(std::vector<LightEffectStep>{first, second});
+    rig.SetEffects(std::vector<LightEffectStep>{first, second});
     rig.Passes(1);
     EXPECT_EQ(LedFirst(rig.Led(0)), 1);
-    EXPECT_EQ(rig.engine.EffectIndex(), 0U);
+    EXPECT_EQ(rig.renderer.EffectIndex(), 0U);
     rig.Passes(1);
-    EXPECT_EQ(rig.engine.EffectIndex(), 1U);
+    EXPECT_EQ(rig.renderer.EffectIndex(), 1U);
     rig.Passes(1);
     EXPECT_EQ(LedFirst(rig.Led(0)), 2);
     // 100 ms is six ticks and a bit: the seventh tick after the start moves on.
     rig.Passes(5);
-    EXPECT_EQ(rig.engine.EffectIndex(), 1U);
+    EXPECT_EQ(rig.renderer.EffectIndex(), 1U);
     rig.Passes(1);
-    EXPECT_EQ(rig.engine.EffectIndex(), 0U);
+    EXPECT_EQ(rig.renderer.EffectIndex(), 0U);
 
     // A new list starts at its first step.
     rig.Passes(1);
-    rig.engine.SetEffects(std::vector<LightEffectStep>{second, first});
-    EXPECT_EQ(rig.engine.EffectIndex(), 0U);
+    rig.SetEffects(std::vector<LightEffectStep>{second, first});
+    EXPECT_EQ(rig.renderer.EffectIndex(), 0U);
     rig.Passes(1);
     EXPECT_EQ(LedFirst(rig.Led(0)), 2);
 }
@@ -270,7 +306,7 @@ TEST(LightEngine, EffectSpectrumWaveStartsWhereTheDirectionSays) {
     // Direction 0: phase + 1 = 2. Direction 1: (-1 - 64) mod 256 = 191.
     for (const Case c : {Case{0, 1, 2}, Case{1, 1, 191}}) {
         Rig rig;
-        rig.input = Input(5, 4, 4, 1, 1);
+        rig.Use(5, 4, 4, 1, 1);
         LightEffectStep wave{};
         wave.mode = 4;
         wave.speed = 4;
@@ -278,7 +314,7 @@ TEST(LightEngine, EffectSpectrumWaveStartsWhereTheDirectionSays) {
         wave.direction = c.direction;
         wave.multiColour = c.multi;
         wave.time = 100000;
-        rig.engine.SetEffects(std::vector<LightEffectStep>{wave});
+        rig.SetEffects(std::vector<LightEffectStep>{wave});
         rig.Passes(1);
         size_t d = c.firstWheel;
         for (size_t i = 0; i < kHeadsetLights; ++i) {
@@ -296,8 +332,8 @@ TEST(LightEngine, OverlayBlinksOnItsOwnPeriod) {
     blink.brightness = 4;
     blink.red = 70;
     std::vector<LightModeRecord> list{blink};
-    rig.engine.SetLightList(list);
-    rig.input = Input(8, 4, 4, 1, 0);
+    rig.SetLightList(list);
+    rig.Use(8, 4, 4, 1, 0);
     rig.Passes(1);  // the first pass starts the period: on
     EXPECT_EQ(rig.Led(0), PackLed(70, 0, 0, 255));
     rig.Passes(102);  // 1593.75 ms
@@ -320,8 +356,8 @@ TEST(LightEngine, OverlayBreathingAndSpectrumNeedThePresentFlag) {
     spectrum.selectItem = 3;
     spectrum.speed = 2;  // limit 4
     std::vector<LightModeRecord> list{breathe, absent, spectrum};
-    rig.engine.SetLightList(list);
-    rig.input = Input(8, 0, 4, 1, 0);
+    rig.SetLightList(list);
+    rig.Use(8, 0, 4, 1, 0);
     rig.Passes(1);
     EXPECT_EQ(rig.Led(0), PackLed(ColourWheel()[0].first, ColourWheel()[0].second,
                                   ColourWheel()[0].third, 255 * kBreathingCurve[8] / 256));
@@ -341,8 +377,8 @@ TEST(LightEngine, BreathingColoursGoRoundTheWheelAgain) {
     breathe.brightness = 4;
     breathe.multiColour = 1;
     breathe.present = 1;
-    rig.engine.SetLightList(std::vector<LightModeRecord>{breathe});
-    rig.input = Input(8, 0, 4, 1, 0);
+    rig.SetLightList(std::vector<LightModeRecord>{breathe});
+    rig.Use(8, 0, 4, 1, 0);
     rig.Passes(16 * 193);  // 193 breaths
     EXPECT_EQ(ColourOf(rig.Led(0)), ColourWheel()[1]);
 }
@@ -354,22 +390,20 @@ TEST(LightEngine, ListsLongerThanTheLightsAreCut) {
     on.brightness = 200;  // runs as 4
     on.red = 3;
     std::vector<LightModeRecord> list(40, on);
-    rig.engine.SetLightList(list);
-    rig.input = Input(8, 4, 4, 1, 0);
+    rig.SetLightList(list);
+    rig.Use(8, 4, 4, 1, 0);
     rig.Passes(1);
     for (size_t i = 0; i < kHeadsetLights; ++i)
         EXPECT_EQ(rig.Led(i), PackLed(3, 0, 0, 255));
     EXPECT_EQ(rig.leds.LightCount(), kHeadsetLights);
 
     // A light count past the ring is driven only up to the ring's length.
-    LightPreviewEngine leds;
-    leds.SetLightCount(40);
-    LightEngine wide(leds, kHeadsetWave, 40);
-    EXPECT_EQ(wide.LightCount(), kRingSize);
+    Rig wide(kHeadsetWave, 40);
     wide.SetLightList(list);
-    wide.Pass(Input(6, 4, 4, 0, 1), 0);
-    EXPECT_EQ(leds.GetLedColour(kRingSize), 0U);
-    EXPECT_NE(leds.GetLedColour(kRingSize - 1), 0U);
+    wide.Use(6, 4, 4, 0, 1);
+    wide.Passes(1);
+    EXPECT_EQ(wide.Led(kRingSize), 0U);
+    EXPECT_EQ(wide.Led(kRingSize - 1), PackLed(3, 0, 0, 255));
 }
 
 }  // namespace

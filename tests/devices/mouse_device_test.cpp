@@ -10,6 +10,7 @@
 #include "controls/device_picture.h"
 #include "controls/picture_controls.h"
 #include "device_page_fixture.h"
+#include "devices/mouse/mouse_effects.h"
 #include "devices/mouse/norvalis_mouse_device.h"
 #include "keys/key_set_control.h"
 #include "lighting/light_control.h"
@@ -19,6 +20,7 @@
 #include "profiles/profile_paths.h"
 #include "shooting/shoot_control.h"
 #include "sim/simulated_device.h"
+#include "support/light_ticks.h"
 #include "support/temp_env.h"
 #include "support/ui_harness.h"
 #include "ui/builder.h"
@@ -420,6 +422,34 @@ TEST_P(MouseDeviceTest, StageAndSlotEventsReachThePage) {
     EXPECT_TRUE(harness.Loop().PumpUntil([&] { return device->GetActiveStage() == 4; },
                                          platform::Millis(10000)));
     device->CloseEventCollection(slot);
+}
+
+TEST_P(MouseDeviceTest, AButtonPressOnTheCableLightsThePictureInTheReactiveMode) {
+    ConnectAndSync();
+    profiles::LightModeRecord light = device->GetLightParams();
+    light.selectItem = 6;  // rise and fall on a press
+    light.brightness = 4;
+    light.speed = 4;
+    device->SetLightParams(light);
+    device->StartLightThread();
+    testsupport::PresentAfterTicks(harness.Clock(), *device, 1);
+    ASSERT_EQ(LedIntensity(device->GetLedColour(0)), 0);
+
+    const auto slot = GetParam() == Link::Receiver ? CNorvalisUSBDevice::EventSlot::Receiver
+                                                   : CNorvalisUSBDevice::EventSlot::Cable;
+    ASSERT_TRUE(device->OpenEventCollection(mouse->EventPath(GetParam()), slot));
+    ASSERT_TRUE(mouse->SendConsumerKey(GetParam(), 0x0403));
+    // A stage change after it: once the page has it, the press came before.
+    ASSERT_TRUE(mouse->SendConsumerKey(GetParam(), mouse->Core().SelectMouseStage(3)));
+    ASSERT_TRUE(harness.Loop().PumpUntil([&] { return device->GetActiveStage() == 3; },
+                                         platform::Millis(10000)));
+    testsupport::PresentAfterTicks(harness.Clock(), *device, 1);
+    // The receiver does not report presses.
+    const int expected = GetParam() == Link::Cable ? kReactiveStep : 0;
+    for (int i = 0; i < device->GetLightCount(); ++i)
+        EXPECT_EQ(LedIntensity(device->GetLedColour(i)), expected) << i;
+    device->CloseEventCollection(slot);
+    device->StopLightThread();
 }
 
 TEST_P(MouseDeviceTest, ButtonsSayWhatTheyDoAndWhetherTheyWereChanged) {

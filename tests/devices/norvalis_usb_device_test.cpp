@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,26 @@ devices::DevicePageSetup SetupOf(int keys, int lights, std::string layout,
     return setup;
 }
 
+// Stands in for a kind's renderer: counts its passes, and shows the colour
+// it was last given on every light.
+class PassCounter : public devices::ILightRenderer {
+public:
+    void Publish(devices::PreviewSettings settings, bool) override {
+        std::lock_guard lock(m_mutex);
+        m_light = settings.light;
+    }
+    void Pass(devices::LightPreviewEngine& leds, uint32_t) override {
+        std::lock_guard lock(m_mutex);
+        passes.fetch_add(1);
+        leds.StepStatic(m_light);
+    }
+    std::atomic<int> passes{0};
+
+private:
+    std::mutex m_mutex;
+    devices::PreviewLighting m_light;
+};
+
 // Opens up what the device classes see.
 class TestDevice : public CNorvalisUSBDevice {
 public:
@@ -75,7 +96,13 @@ public:
         CloseEventCollection(EventSlot::Receiver);
     }
     using CNorvalisUSBDevice::PresentedFrame;
-    std::atomic<int> steps{0};
+    // Hands the device a renderer that counts its passes.
+    PassCounter& CountPasses() {
+        auto counter = std::make_unique<PassCounter>();
+        PassCounter& made = *counter;
+        SetLightRenderer(std::move(counter));
+        return made;
+    }
     // Frames the device was sent, and whether each one shows something new.
     std::atomic<int> frames{0};
     std::atomic<bool> frameTaken{true};
@@ -88,10 +115,6 @@ public:
 
 protected:
     bool StreamsLightFrames() const override { return streams.load(); }
-    void StepCurrentEffect() override {
-        steps.fetch_add(1);
-        CNorvalisUSBDevice::StepCurrentEffect();
-    }
     size_t BuildLightFrame(std::span<uint8_t> out) override {
         if (framesChange.load())
             ++m_look;
@@ -305,13 +328,10 @@ TEST_F(DevicePageTest, PictureShowsTheColourTheUserChose) {
         {0x12, 0x34, 0x56, 0xFF123456u},
     };
     for (const Case& c : cases) {
-        profiles::LightModeRecord r;
-        r.brightness = 4;
-        r.red = c.red;
-        r.green = c.green;
-        r.blue = c.blue;
-        m_device->SetLightParams(r);
-        m_device->StepStatic();
+        devices::PreviewLighting chosen;
+        chosen.brightness = 4;
+        chosen.colour = {c.red, c.green, c.blue};
+        m_device->Preview().StepStatic(chosen);
         m_device->PresentFrame();
         const auto* button = m_device->GetLightButton(0);
         EXPECT_EQ(ui::CDeviceKeyButtonUI::TintOf(button->GetLightColour()), c.tint)
@@ -551,14 +571,12 @@ class LightThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_device.SetLightCount(4);
-        profiles::LightModeRecord r;
-        r.brightness = 4;
-        r.speed = 2;  // a step every 4 ticks
-        r.red = 0x11;
-        r.green = 0x22;
-        r.blue = 0x33;
-        m_device.SetLightParams(r);
+        devices::PreviewSettings settings;
+        settings.light.brightness = 4;
+        settings.light.colour = {0x11, 0x22, 0x33};
+        m_device.LightRenderer()->Publish(settings, false);
     }
+    int RendererPasses() const { return m_renderer.passes.load(); }
     void TearDown() override { m_device.StopLightThread(); }
     // For a device taking the frames: one tick, and the thread's pass on it.
     void Tick() { ASSERT_TRUE(testsupport::AdvanceLightTicks(m_clock, m_device, 1)); }
@@ -569,6 +587,7 @@ protected:
     platform::VirtualClock m_clock{1'000'000};
     platform::ScopedClock m_scoped{m_clock};
     TestDevice m_device;
+    PassCounter& m_renderer = m_device.CountPasses();
 };
 
 TEST_F(LightThreadTest, ThePictureMakesThePassesDueAsItsFramesArePresented) {
@@ -579,16 +598,9 @@ TEST_F(LightThreadTest, ThePictureMakesThePassesDueAsItsFramesArePresented) {
     for (int i = 0; i < 3; ++i)
         Present(4);
     EXPECT_EQ(m_device.LightPasses(), 12u);
-    EXPECT_EQ(m_device.steps.load(), 3);  // by the speed table
+    EXPECT_EQ(RendererPasses(), 12);
     EXPECT_EQ(m_device.frames.load(), 0);
     EXPECT_EQ(m_device.GetLedColour(0), PackLed(0x11, 0x22, 0x33, 255));
-
-    // The fastest speed steps on every tick.
-    auto r = m_device.GetLightParams();
-    r.speed = 4;
-    m_device.SetLightParams(r);
-    Present(3);
-    EXPECT_EQ(m_device.steps.load(), 6);
 
     // Back after a while out of sight: the passes missed are skipped, not
     // made in a burst, and the next frame goes on.
@@ -597,6 +609,7 @@ TEST_F(LightThreadTest, ThePictureMakesThePassesDueAsItsFramesArePresented) {
     EXPECT_EQ(m_device.LightPasses(), passes);
     Present(2);
     EXPECT_EQ(m_device.LightPasses(), passes + 2);
+    EXPECT_EQ(RendererPasses(), static_cast<int>(passes) + 2);
 
     // A frame without a tick gone by makes none; a closed device none.
     Present(0);
@@ -610,6 +623,20 @@ TEST_F(LightThreadTest, WithoutItsLightThreadThePictureStandsStill) {
     m_device.CommandProtocol().SetOpen(true);
     Present(8);
     EXPECT_EQ(m_device.LightPasses(), 0u);
+}
+
+TEST(LightThreadWithoutRendererTest, ADeviceWithoutARendererKeepsItsLightsDark) {
+    platform::VirtualClock clock{1'000'000};
+    platform::ScopedClock scoped{clock};
+    TestDevice bare;
+    bare.SetLightCount(4);
+    bare.CommandProtocol().SetOpen(true);
+    bare.StartLightThread();
+    testsupport::PresentAfterTicks(clock, bare, 4);
+    EXPECT_EQ(bare.LightPasses(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(bare.GetLedColour(i), 0u) << i;
+    bare.StopLightThread();
 }
 
 // Frames go to the device through its command queue: once every fourth tick
@@ -652,12 +679,12 @@ TEST_F(LightThreadTest, SynchronisedLightingPausesTheSteps) {
     m_device.StartLightThread();
     Present(4);
     Present(4);
-    EXPECT_EQ(m_device.steps.load(), 0);
+    EXPECT_EQ(RendererPasses(), 0);
 
     m_device.StartStreaming();
     for (int i = 0; i < 8; ++i)
         Tick();
-    EXPECT_EQ(m_device.steps.load(), 0);
+    EXPECT_EQ(RendererPasses(), 0);
     ASSERT_TRUE(m_device.Queue().WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(m_device.frames.load(), 0);
 }
@@ -681,7 +708,7 @@ TEST_F(LightThreadTest, StopsWhileTheClockStandsStill) {
     m_device.StartLightThread();
     m_device.StopLightThread();
     EXPECT_FALSE(m_device.IsLightThreadRunning());
-    EXPECT_EQ(m_device.steps.load(), 0);
+    EXPECT_EQ(RendererPasses(), 1) << "only the one tick's";
 }
 
 TEST_F(LightThreadTest, ADeviceTakingTheFramesGetsThemWithNobodyLooking) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/devicemanager/device_option_ui.h"
+#include "app/devicemanager/light_renderers.h"
 #include "app/devicemanager/power_item_ui.h"
 #include "devices/norvalis_usb_device.h"
 #include "platform/trace.h"
@@ -239,6 +240,7 @@ bool DeviceManager::BuildKindUi(DeviceKind kind, const DeviceEntry& entry) {
     setup.powerItem = power;
     setup.identity = entry;
     device->Configure(setup);
+    device->SetLightRenderer(MakeLightRenderer(row.lightRenderer));
 
     const int pageIndex = deviceSwitch->GetCount();
     deviceSwitch->Add(std::move(pageBuilt));

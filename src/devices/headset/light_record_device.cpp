@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "devices/headset/headset_operations.h"
-#include "platform/clock.h"
 #include "platform/trace.h"
 #include "profiles/json_access.h"
 #include "profiles/json_file.h"
@@ -20,10 +19,6 @@ namespace json = profiles::json;
 constexpr std::string_view kLightPanelName = "LightControlItem";
 // The device asks to be read again with this event usage.
 constexpr uint16_t kUsageRefresh = 0x401;
-// The engine steps once per millisecond; a tick of the light thread runs the
-// passes of the milliseconds since the last one, at most this many (after a
-// pause the animation goes on instead of catching up).
-constexpr uint32_t kMaxPassesPerTick = 32;
 
 std::vector<std::string> MacroNamesIn(const std::filesystem::path& folder) {
     const Json::Value doc = profiles::CJsonFile().Read(folder / "korva_macro.config");
@@ -36,9 +31,7 @@ std::vector<std::string> MacroNamesIn(const std::filesystem::path& folder) {
 
 }  // namespace
 
-CLightRecordDevice::CLightRecordDevice(catalog::DeviceKind kind, const LightWaveConstants& wave)
-    : m_row(catalog::Kind(kind)),
-      m_engine(Preview(), wave, static_cast<size_t>(catalog::Kind(kind).lightCount)) {}
+CLightRecordDevice::CLightRecordDevice(catalog::DeviceKind kind) : m_row(catalog::Kind(kind)) {}
 
 CLightRecordDevice::~CLightRecordDevice() {
     StopCommandQueue();
@@ -115,17 +108,15 @@ int CLightRecordDevice::LoadDeviceFiles() {
     light.speed = std::min(light.speed, kMaxLevel);
     CNorvalisUSBDevice::SetLightParams(light);
     ApplyLighting(m_state, light);
-    PublishEngineState();
-    // The engine keeps no more per-light settings than the device has lights.
-    m_engine.SetLightList(profile.GetLightList());
     profile.LoadLightConfig(profile.GetLightConfigPath());
-    m_engine.SetEffects(profile.GetLightEffectList());
+    PublishPreview();
     return 1;
 }
 
 void CLightRecordDevice::SetLightParams(const profiles::LightModeRecord& record) {
     CNorvalisUSBDevice::SetLightParams(record);
     LightProfile().SetLightInfo(GetLightParams());
+    PublishPreview();
 }
 
 void CLightRecordDevice::BuildProfileLists() {
@@ -136,9 +127,18 @@ void CLightRecordDevice::BuildProfileLists() {
 
 // ---- The device ----
 
-void CLightRecordDevice::PublishEngineState() {
-    m_engineMode.store(m_state.Mode());
-    m_engineSpeed.store(std::min(m_state.Speed(), kMaxLevel));
+void CLightRecordDevice::PublishPreview() {
+    ILightRenderer* renderer = LightRenderer();
+    if (renderer == nullptr)
+        return;
+    PreviewSettings settings;
+    settings.selectItem = GetLightParams().selectItem;
+    settings.recordMode = m_state.Mode();
+    settings.recordSpeed = std::min(m_state.Speed(), kMaxLevel);
+    settings.light = CurrentLighting();
+    settings.effectSteps = LightProfile().GetLightEffectList();
+    settings.lightList = LightProfile().GetLightList();
+    renderer->Publish(std::move(settings), false);
 }
 
 void CLightRecordDevice::ReadLightState(RequestKind kind, std::function<void(bool read)> then) {
@@ -163,7 +163,7 @@ void CLightRecordDevice::ReadLightState(RequestKind kind, std::function<void(boo
                                  m_row.folderName, code);
             } else {
                 m_state = DecodeLightState(read->slot, read->block, m_lights.modeValues);
-                PublishEngineState();
+                PublishPreview();
             }
             if (then)
                 then(code == transport::rc::kSuccess);
@@ -179,7 +179,7 @@ void CLightRecordDevice::TakeDeviceRecord(std::function<void()> then) {
     ReadLightState(RequestKind::ReadDevice, [this, then = std::move(then)](bool read) {
         if (read) {
             ApplyLighting(m_state, GetLightParams());
-            PublishEngineState();
+            PublishPreview();
         }
         if (then)
             then();
@@ -234,16 +234,6 @@ void CLightRecordDevice::OnEventUsage(uint16_t usage, EventSlot) {
     }
 }
 
-void CLightRecordDevice::MarkPressedLights() {
-    // Every light has its place in the ring; the ring is no longer than its 23 bytes.
-    LightPreviewEngine& leds = Preview();
-    const size_t count = std::min<size_t>(static_cast<size_t>(GetLightCount()), kRingSize);
-    for (size_t i = 0; i < count; ++i) {
-        if (leds.Ring()[i] != 0)
-            leds.ReactiveIntensities()[i] = 255;
-    }
-}
-
 // ---- Light thread ----
 
 void CLightRecordDevice::StartPreviewThread() {
@@ -253,21 +243,6 @@ void CLightRecordDevice::StartPreviewThread() {
 
 void CLightRecordDevice::StopPreviewThread() {
     StopLightThread();
-}
-
-void CLightRecordDevice::StepCurrentEffect() {
-    const uint32_t now = platform::TickCount();
-    uint32_t passes = m_passed ? now - m_lastPassMs : 1;
-    passes = std::clamp<uint32_t>(passes, 1, kMaxPassesPerTick);
-    m_passed = true;
-    m_lastPassMs = now;
-    LightEngineInput input;
-    input.mode = m_engineMode.load();
-    input.speed = m_engineSpeed.load();
-    input.lighting = CurrentLighting();
-    input.selectItem = GetLightParams().selectItem;
-    for (uint32_t left = passes; left > 0; --left)
-        m_engine.Pass(input, now - (left - 1));
 }
 
 }  // namespace devices::headset

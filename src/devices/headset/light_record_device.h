@@ -1,14 +1,13 @@
 #pragma once
 
 // CLightRecordDevice: what the headset and the mousepad share. Both keep
-// their lighting as one 21-byte record in their settings memory, compute
-// their light colours on the host with the light engine, show a profile
-// panel and a lighting panel, and report their status in six bytes. A kind
-// adds its own page (its picture's name, its panels) and what else it has
-// (the headset its audio and its LED reports).
+// their lighting as one 21-byte record in their settings memory, have their
+// light colours computed on the host by the light engine (their renderer),
+// show a profile panel and a lighting panel, and report their status in six
+// bytes. A kind adds its own page (its picture's name, its panels) and what
+// else it has (the headset its audio and its LED reports).
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,7 +17,6 @@
 
 #include "catalog/device_catalog.h"
 #include "devices/headset/headset_payloads.h"
-#include "devices/light_engine.h"
 #include "devices/norvalis_usb_device.h"
 #include "profiles/basic_profiledata.h"
 #include "profiles/panel/device_profile_ui.h"
@@ -27,7 +25,7 @@ namespace devices::headset {
 
 class CLightRecordDevice : public CNorvalisUSBDevice {
 public:
-    CLightRecordDevice(catalog::DeviceKind kind, const LightWaveConstants& wave);
+    explicit CLightRecordDevice(catalog::DeviceKind kind);
     ~CLightRecordDevice() override;
 
     // ---- The base's vocabulary ----
@@ -40,7 +38,6 @@ public:
     void LoadDefaultProfile() override;
     void WriteProfileSettings(const SettingsWrite& write, CommandQueue::Done done = {}) override;
     void BuildProfileLists() override;
-    void MarkPressedLights() override;
     void SetLightParams(const profiles::LightModeRecord& record) override;
 
     // ---- The lighting state ----
@@ -55,8 +52,6 @@ public:
     // ---- Threads ----
     void StartPreviewThread();
     void StopPreviewThread();
-
-    LightEngine& Engine() { return m_engine; }
 
 protected:
     // The kind's profile data (it owns it).
@@ -79,26 +74,17 @@ protected:
     void OnEventUsage(uint16_t usage, EventSlot slot) override;
     std::optional<std::array<uint8_t, 6>> ReadPowerStatus() override;
     void OnPowerStatus(const std::array<uint8_t, 6>& status) override;
-    int PassesPerStep(int /*speedLevel*/) const override { return 1; }
-    void StepCurrentEffect() override;
+    // Hands the light engine the record's mode and speed, the lighting, the
+    // effect steps and the per-light list.
+    void PublishPreview() override;
 
 private:
-    // Hands the light thread the record's mode and speed.
-    void PublishEngineState();
-
     const catalog::KindRow& m_row;
     LightStateRecord m_state;
     LightStateRecord m_previousState;
 
     std::vector<std::string> m_macroNames;
     LightLists m_lights;
-
-    // The light thread's: the engine, what it runs, and when it last ran.
-    LightEngine m_engine;
-    std::atomic<uint8_t> m_engineMode{0};
-    std::atomic<uint8_t> m_engineSpeed{0};
-    uint32_t m_lastPassMs = 0;
-    bool m_passed = false;
 };
 
 }  // namespace devices::headset

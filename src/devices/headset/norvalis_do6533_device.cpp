@@ -19,8 +19,7 @@ constexpr std::string_view kEffectsNoticeName = "headset_effects_notice";
 
 }  // namespace
 
-CNorvalisDO6533Device::CNorvalisDO6533Device()
-    : CLightRecordDevice(catalog::DeviceKind::Headset, kHeadsetWave) {
+CNorvalisDO6533Device::CNorvalisDO6533Device() : CLightRecordDevice(catalog::DeviceKind::Headset) {
     m_profile.SetDefaultProfilePath(profiles::DefaultProfilePath(Row().folderName));
     // Effects are named in the headset's own list of the light definitions.
     m_profile.SetLightDefinitionIndex(Row().fileIndex);

@@ -25,8 +25,6 @@ namespace devices::keyboard {
 
 namespace {
 
-namespace json = profiles::json;
-
 // Posted by an event thread: an event code that changes the page, acted on
 // on the UI thread (wParam = the code).
 constexpr uint32_t kMsgEventCode = platform::kMsgApp + 0x0110;
@@ -723,12 +721,13 @@ void CNorvalisKeyboardDevice::OnDeviceEventCode(uint16_t code) {
     }
     // Key presses drive the reactive lighting preview.
     if (const auto* key = std::get_if<KeyEvent>(&event)) {
-        IPreviewRenderer* renderer = Renderer();
+        ILightRenderer* renderer = LightRenderer();
         if (renderer == nullptr)
             return;
         for (size_t position = 0; position < kKeyPositions; ++position) {
             if (m_maps.deviceKey[position] == key->deviceKey) {
-                renderer->OnKeyEvent(static_cast<int>(position), key->pressed ? 1 : 2);
+                renderer->OnKeyEvent(static_cast<int>(position),
+                                     key->pressed ? kKeyPressed : kKeyReleased);
                 return;
             }
         }
@@ -749,7 +748,7 @@ void CNorvalisKeyboardDevice::PublishPreview() {
     const bool streams = mode == kHostDrivenModeA || mode == kHostDrivenModeB;
     if (streams != m_streamsFrames.exchange(streams) && streams)
         WakeLightThread();
-    IPreviewRenderer* renderer = Renderer();
+    ILightRenderer* renderer = LightRenderer();
     if (renderer == nullptr)
         return;
     PreviewSettings settings;

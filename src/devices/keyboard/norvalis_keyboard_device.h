@@ -173,6 +173,9 @@ protected:
     bool StreamsLightFrames() const override {
         return m_streamsFrames.load() && IsHostLighting() && CommandProtocol().IsOpen();
     }
+    // Hands the preview what it draws from: the mode, the light settings, the
+    // custom colours, the effect steps and the per-light effects.
+    void PublishPreview() override;
 
 public:
     // The light thread's: the current frame as the keyboard's live colours.
@@ -182,9 +185,6 @@ public:
 
 private:
     void InitDeviceLayout();
-    // Hands the preview what it draws from: the mode, the light settings, the
-    // custom colours, the effect steps and the per-light effects.
-    void PublishPreview();
     // The device's number of the selected light mode, or -1.
     int CurrentModeValue() const;
     // The key panel stands where the key page's hint stands while no key is chosen.

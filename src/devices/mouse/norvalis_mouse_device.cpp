@@ -9,7 +9,6 @@
 #include "macros/macro_event.h"
 #include "macros/macro_store.h"
 #include "macros/panel/macro_control.h"
-#include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
 #include "profiles/json_access.h"
@@ -24,8 +23,6 @@
 namespace devices::mouse {
 
 namespace {
-
-namespace json = profiles::json;
 
 // Posted by an event thread: a slot or stage event, acted on on the UI thread
 // (wParam = the code | the event slot << 16).
@@ -54,11 +51,6 @@ constexpr int kMaxBrightness = 4;
 constexpr std::string_view kSliderFore = "Control/SliderBar_BK1.png";
 constexpr std::string_view kActiveThumb = "Control/SliderBar1_Thumb.png";
 constexpr std::string_view kOtherThumb = "Control/SliderBar2_Thumb.png";
-
-// The lights of the wave and the chase: seven groups of three.
-constexpr int kGroups = 7;
-constexpr int kGroupSize = 3;
-constexpr int kReactiveStep = 15;
 
 bool IsMacroType(uint8_t type) {
     return type == kMacroKeyType || type == kMacroKeyTypeRepeat;
@@ -264,31 +256,28 @@ void CNorvalisMouseDevice::LoadDefaultProfile() {
 }
 
 int CNorvalisMouseDevice::LoadDeviceFiles() {
-    const profiles::LightModeRecord light = m_profile.GetLightInfo();
-    const uint8_t before = GetLightParams().selectItem;
-    CNorvalisUSBDevice::SetLightParams(light);
-    if (light.selectItem != before)
-        m_clearReactive.store(true);
-    std::vector<profiles::LightEffectStep> steps;
-    if (!m_profile.GetLightConfigPath().empty()) {
+    CNorvalisUSBDevice::SetLightParams(m_profile.GetLightInfo());
+    if (!m_profile.GetLightConfigPath().empty())
         m_profile.LoadLightConfig(m_profile.GetLightConfigPath());
-        steps = m_profile.GetLightEffectList();
-    }
-    {
-        std::lock_guard lock(m_effectLock);
-        m_effects = std::move(steps);
-        m_effectIndex = 0;
-        m_effectSince = platform::TickCount();
-    }
-    m_profile.GetLightList();
+    PublishPreview();
     return 1;
 }
 
 void CNorvalisMouseDevice::SetLightParams(const profiles::LightModeRecord& record) {
-    if (record.selectItem != GetLightParams().selectItem)
-        m_clearReactive.store(true);
     CNorvalisUSBDevice::SetLightParams(record);
     m_profile.SetLightInfo(record);
+    PublishPreview();
+}
+
+void CNorvalisMouseDevice::PublishPreview() {
+    ILightRenderer* renderer = LightRenderer();
+    if (renderer == nullptr)
+        return;
+    PreviewSettings settings;
+    settings.selectItem = GetLightParams().selectItem;
+    settings.light = CurrentLighting();
+    settings.effectSteps = m_profile.GetLightEffectList();
+    renderer->Publish(std::move(settings), false);
 }
 
 void CNorvalisMouseDevice::SetKeyList(const std::vector<profiles::KeyAssignEntry>& keys) {
@@ -509,7 +498,6 @@ void CNorvalisMouseDevice::ReadMouse(RequestKind kind, bool withLimits,
     };
     auto read = std::make_shared<Read>();
     read->tables = m_tables;
-    m_previousMode = GetLightParams().selectItem;
     Request(
         {kind}, Shown::AsWork,
         [read, withLimits](transport::CDeviceProtocol& protocol) {
@@ -850,7 +838,8 @@ void CNorvalisMouseDevice::OnEventUsage(uint16_t usage, EventSlot slot) {
     if (std::holds_alternative<RefreshEvent>(event)) {
         CNorvalisUSBDevice::OnEventUsage(usage, slot);
     } else if (std::holds_alternative<PressEvent>(event)) {
-        m_pressed.store(true);  // the light thread starts the rise
+        if (ILightRenderer* renderer = LightRenderer())
+            renderer->OnKeyEvent(kAnyKey, kKeyPressed);
     } else if (std::holds_alternative<SlotEvent>(event)) {
         PostToLoop(kMsgEventCode, usage | static_cast<uintptr_t>(slot) << 16);
     }
@@ -889,162 +878,6 @@ void CNorvalisMouseDevice::PresentFrame() {
     const LedColour led = GetLedColour(m_logoLight);
     m_logoButton->SetKeyLight(LightPreviewEngine::ButtonColour(led) & 0x00FFFFFFu,
                               LedIntensity(led), true);
-}
-
-int CNorvalisMouseDevice::PassesPerStep(int speedLevel) const {
-    const PreviewMode mode = PreviewOf(GetLightParams().selectItem);
-    const int passes =
-        PreviewPasses(mode, static_cast<uint8_t>(std::clamp(speedLevel, 0, int{kMaxSpeed})));
-    return std::max(passes, 1);  // the effect player runs every pass
-}
-
-void CNorvalisMouseDevice::StepCurrentEffect() {
-    if (m_clearReactive.exchange(false)) {
-        Preview().ClearReactive();
-        m_rising.fill(0);
-    }
-    const PreviewLighting p = CurrentLighting();
-    switch (PreviewOf(GetLightParams().selectItem)) {
-        case PreviewMode::Wave:
-            StepWave(p);
-            break;
-        case PreviewMode::Spectrum:
-            StepSpectrum();
-            break;
-        case PreviewMode::Breathing:
-            StepBreathing();
-            break;
-        case PreviewMode::Static:
-            StepStatic();
-            break;
-        case PreviewMode::Flash:
-            StepFlash();
-            break;
-        case PreviewMode::Chase:
-            StepChase(p);
-            break;
-        case PreviewMode::Reactive:
-            StepReactiveRise();
-            break;
-        case PreviewMode::Breathing4:
-            StepBreathing4();
-            break;
-        case PreviewMode::Flash4:
-            StepFlash4();
-            break;
-        case PreviewMode::Off:
-            StepOff();
-            break;
-        case PreviewMode::EffectPlayer:
-            StepEffectPlayer();
-            break;
-    }
-}
-
-void CNorvalisMouseDevice::StepWave(const PreviewLighting& p) {
-    m_waveStep = CyclicCounter(p.direction, static_cast<int>(kColourWheelSize), m_waveStep, 2);
-    const uint8_t intensity = BrightnessValue(p.brightness);
-    const int lights = static_cast<int>(Preview().LightCount());
-    for (int g = 0; g < kGroups; ++g) {
-        const size_t at = static_cast<size_t>(m_waveStep + g * 16) % kColourWheelSize;
-        const Rgb c = p.colourful ? ColourWheel()[at] : p.colour;
-        for (int k = 0; k < kGroupSize; ++k) {
-            const int light = g * kGroupSize + k;
-            if (light < lights)
-                SetLedColour(light, PackLed(c.first, c.second, c.third, intensity));
-        }
-    }
-}
-
-void CNorvalisMouseDevice::StepChase(const PreviewLighting& p) {
-    m_chaseGroup = CyclicCounter(p.direction, kGroups, m_chaseGroup, 1);
-    const uint8_t top = BrightnessValue(p.brightness);
-    const int lights = static_cast<int>(Preview().LightCount());
-    for (int g = 0; g < kGroups; ++g) {
-        const Rgb c = p.colourful ? ColourWheel()[static_cast<size_t>(g) * 27] : p.colour;
-        const uint8_t intensity = g == m_chaseGroup ? top : static_cast<uint8_t>(top / 4);
-        for (int k = 0; k < kGroupSize; ++k) {
-            const int light = g * kGroupSize + k;
-            if (light < lights)
-                SetLedColour(light, PackLed(c.first, c.second, c.third, intensity));
-        }
-    }
-}
-
-void CNorvalisMouseDevice::StepReactiveRise() {
-    std::array<uint8_t, kReactiveLights>& level = Preview().ReactiveIntensities();
-    std::array<uint8_t, kReactiveLights>& colour = Preview().ReactiveColours();
-    const size_t lights = std::min(Preview().LightCount(), kReactiveLights);
-    if (m_pressed.exchange(false)) {
-        // Each light rises again, in a colour of its own.
-        const uint32_t seed = platform::TickCount();
-        for (size_t i = 0; i < lights; ++i) {
-            m_rising[i] = 1;
-            const uint64_t mixed = uint64_t{seed} * 2654435761u + uint64_t{i} * 40503u;
-            colour[i] = static_cast<uint8_t>(mixed % kColourWheelSize);
-        }
-    }
-    for (size_t i = 0; i < lights; ++i) {
-        if (m_rising[i] != 0) {
-            level[i] = static_cast<uint8_t>(std::min(level[i] + kReactiveStep, 255));
-            if (level[i] == 255)
-                m_rising[i] = 0;
-        } else {
-            level[i] = static_cast<uint8_t>(std::max(level[i] - kReactiveStep, 0));
-        }
-        const Rgb c = ColourWheel()[colour[i]];
-        SetLedColour(static_cast<int>(i), PackLed(c.first, c.second, c.third, level[i]));
-    }
-}
-
-void CNorvalisMouseDevice::StepEffectPlayer() {
-    std::lock_guard lock(m_effectLock);
-    if (m_effects.empty()) {
-        StepOff();
-        return;
-    }
-    if (m_effectIndex >= m_effects.size())
-        m_effectIndex = 0;
-    const profiles::LightEffectStep& step = m_effects[m_effectIndex];
-    PreviewLighting p;
-    p.brightness = step.brightness;
-    p.speed = step.speed;
-    p.direction = step.direction;
-    p.colourful = step.multiColour;
-    p.colour = {step.red, step.green, step.blue};
-    // Each rendering keeps its own pace.
-    static constexpr std::array<PreviewMode, 6> kRenderings = {
-        PreviewMode::Wave, PreviewMode::Spectrum, PreviewMode::Breathing,
-        PreviewMode::Off,  PreviewMode::Flash,    PreviewMode::Chase};
-    const PreviewMode mode =
-        step.mode < kRenderings.size() ? kRenderings[step.mode] : PreviewMode::Off;
-    if (mode != PreviewMode::Off && ++m_effectPasses >= PreviewPasses(mode, step.speed)) {
-        m_effectPasses = 0;
-        switch (mode) {
-            case PreviewMode::Wave:
-                StepWave(p);
-                break;
-            case PreviewMode::Spectrum:
-                Preview().StepSpectrum(p);
-                break;
-            case PreviewMode::Breathing:
-                Preview().StepBreathing(p);
-                break;
-            case PreviewMode::Flash:
-                Preview().StepFlash(p, platform::TickCount());
-                break;
-            case PreviewMode::Chase:
-                StepChase(p);
-                break;
-            default:
-                break;
-        }
-    }
-    const uint32_t now = platform::TickCount();
-    if (step.time >= 0 && now - m_effectSince >= static_cast<uint32_t>(step.time)) {
-        m_effectSince = now;
-        m_effectIndex = (m_effectIndex + 1) % m_effects.size();
-    }
 }
 
 // ---- Registration ----

@@ -9,10 +9,8 @@
 // through its receiver.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,8 +120,8 @@ protected:
     void OnEventUsage(uint16_t usage, EventSlot slot) override;
     std::optional<std::array<uint8_t, 6>> ReadPowerStatus() override;
     void OnPowerStatus(const std::array<uint8_t, 6>& status) override;
-    int PassesPerStep(int speedLevel) const override;
-    void StepCurrentEffect() override;
+    // Hands the mouse's effects the mode, the lighting and the effect steps.
+    void PublishPreview() override;
 
 private:
     void InitDeviceLayout();
@@ -150,12 +148,6 @@ private:
     void ShowPictureColumn();
     size_t MacroCount();
 
-    // Preview steps of the mouse's own modes (light thread).
-    void StepWave(const PreviewLighting& p);
-    void StepChase(const PreviewLighting& p);
-    void StepReactiveRise();
-    void StepEffectPlayer();
-
     profiles::CMouseProfiledata m_profile;
     std::vector<profiles::KeyAssignEntry> m_keys;
     std::vector<profiles::DpiStageRecord> m_stages;
@@ -171,21 +163,7 @@ private:
     int m_logoLight = -1;
     int m_screenWidth = 0;
     int m_screenHeight = 0;
-    uint8_t m_previousMode = 0;
     int m_settingsPage = 0;
-
-    // The light thread's own state; the effect list is shared with the UI
-    // thread under the effect lock.
-    std::mutex m_effectLock;
-    std::vector<profiles::LightEffectStep> m_effects;
-    size_t m_effectIndex = 0;
-    uint32_t m_effectSince = 0;
-    int m_effectPasses = 0;
-    int m_waveStep = 0;
-    int m_chaseGroup = 0;
-    std::atomic<bool> m_pressed{false};
-    std::atomic<bool> m_clearReactive{false};
-    std::array<uint8_t, kReactiveLights> m_rising{};
 };
 
 // The mouse's page class, as layouts name it.

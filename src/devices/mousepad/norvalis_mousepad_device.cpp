@@ -10,7 +10,7 @@
 namespace devices::mousepad {
 
 CNorvalisMousePadDevice::CNorvalisMousePadDevice()
-    : CLightRecordDevice(catalog::DeviceKind::MousePad, kMousepadWave) {
+    : CLightRecordDevice(catalog::DeviceKind::MousePad) {
     m_profile.SetDefaultProfilePath(profiles::DefaultProfilePath(Row().folderName));
     // Effects are named in the mousepad's own list of the light definitions.
     m_profile.SetLightDefinitionIndex(Row().fileIndex);

@@ -1,0 +1,67 @@
+#pragma once
+
+// The mouse's light renderer: the preview of each light mode the mouse runs
+// (by the lighting panel's mode index, PreviewOf), drawn on its picture. The
+// colour wave and the chase run over seven groups of three lights; a button
+// press starts the reactive rise of every light; the effect modes play the
+// light effect list; the other modes are the LED list's shared steps. Each
+// mode steps when the passes of its speed (PreviewPasses) are reached.
+//
+// One lock guards the whole state, since settings arrive from the UI thread
+// and presses from an event thread; a pass allocates nothing.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "devices/light_preview.h"
+#include "devices/light_renderer.h"
+#include "devices/mouse/mouse_payloads.h"
+
+namespace devices::mouse {
+
+// The wave and the chase light the picture in groups of lights.
+inline constexpr size_t kLightGroups = 7;
+inline constexpr size_t kLightsPerGroup = 3;
+// How far a light of the reactive mode rises or falls in one step.
+inline constexpr int kReactiveStep = 15;
+
+// It runs the mode of the select item with the lighting of `light`, and the
+// effect steps in the effect modes. A new mode starts everything over; new
+// effect steps play from the first.
+class MouseEffects final : public ILightRenderer {
+public:
+    void Publish(PreviewSettings settings, bool restart) override;
+    void Pass(LightPreviewEngine& leds, uint32_t nowMs) override;
+    // A button press (the mouse does not say which): in the reactive mode
+    // every light rises again in a colour of its own.
+    void OnKeyEvent(int position, int state) override;
+
+private:
+    void Start(LightPreviewEngine& leds);
+    void Step(PreviewMode mode, LightPreviewEngine& leds, const PreviewLighting& p, uint32_t nowMs);
+    void Wave(LightPreviewEngine& leds, const PreviewLighting& p);
+    void Chase(LightPreviewEngine& leds, const PreviewLighting& p);
+    void ReactiveRise(LightPreviewEngine& leds, uint32_t nowMs);
+    void PlayEffects(LightPreviewEngine& leds, uint32_t nowMs);
+
+    mutable std::mutex m_mutex;  // guards everything below
+    PreviewSettings m_settings;
+    bool m_restart = true;
+    bool m_pressed = false;
+    int m_passes = 0;  // passes since the mode last stepped
+
+    int m_waveStep = 0;
+    size_t m_chaseGroup = 0;
+    std::array<uint8_t, kReactiveLights> m_level{};
+    std::array<uint8_t, kReactiveLights> m_hue{};
+    std::array<bool, kReactiveLights> m_rising{};
+
+    size_t m_effectIndex = 0;
+    bool m_effectStarted = false;
+    uint32_t m_effectSinceMs = 0;
+    int m_effectPasses = 0;
+};
+
+}  // namespace devices::mouse
