@@ -169,7 +169,8 @@ void CommandQueue::SetStreaming(bool on) {
 }
 
 bool CommandQueue::Live() {
-    return m_streaming.load();
+    // A frame's own exchanges let no other frame in between them.
+    return m_streaming.load() && !m_sendingFrame;
 }
 
 bool CommandQueue::Due() {
@@ -189,6 +190,7 @@ void CommandQueue::SendFrame() {
         if (!m_frameWaiting)
             return;
         m_frameWaiting = false;
+        m_sendingFrame = true;
         size = m_frameSize;
         std::copy_n(m_frame.begin(), size, m_sending.begin());
         sender = &m_sender;
@@ -198,6 +200,7 @@ void CommandQueue::SendFrame() {
     (*sender)(m_protocol, std::span<const uint8_t>(m_sending.data(), size));
     m_framesSent.fetch_add(1);
     std::lock_guard lock(m_mutex);
+    m_sendingFrame = false;
     m_idle.notify_all();
 }
 
@@ -242,7 +245,8 @@ void CommandQueue::Body(platform::Event& stop) {
 
 bool CommandQueue::Idle() const {
     std::lock_guard lock(m_mutex);
-    return m_waiting.empty() && !m_running && !m_frameWaiting && m_posted.load() == 0;
+    return m_waiting.empty() && !m_running && !m_frameWaiting && !m_sendingFrame &&
+           m_posted.load() == 0;
 }
 
 bool CommandQueue::Holds(RequestKind kind) const {
@@ -254,8 +258,9 @@ bool CommandQueue::Holds(RequestKind kind) const {
 
 bool CommandQueue::WaitIdle(platform::Millis limit) const {
     std::unique_lock lock(m_mutex);
-    return m_idle.wait_for(lock, limit,
-                           [&] { return m_waiting.empty() && !m_running && !m_frameWaiting; });
+    return m_idle.wait_for(lock, limit, [&] {
+        return m_waiting.empty() && !m_running && !m_frameWaiting && !m_sendingFrame;
+    });
 }
 
 }  // namespace devices

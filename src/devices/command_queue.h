@@ -172,6 +172,8 @@ private:
     std::array<uint8_t, kMaxFrameBytes> m_frame{};
     size_t m_frameSize = 0;
     bool m_frameWaiting = false;
+    // While a frame goes out (the queue's thread writes it, others read it).
+    bool m_sendingFrame = false;
     std::atomic<bool> m_streaming{false};
     std::array<uint8_t, kMaxFrameBytes> m_sending{};
     std::atomic<uint64_t> m_framesSent{0};

@@ -452,7 +452,7 @@ void DeviceManager::SwitchConnection(DeviceKind kind, const DeviceEntry& target)
 
 void DeviceManager::StopLinkChecks(DeviceKind kind) {
     if (CDeviceOptionUI* item = SelectorItemOf(kind))
-        item->StopLinkProbe();
+        item->ForgetLinkQuestions();
 }
 
 // ---- Showing and hiding ----

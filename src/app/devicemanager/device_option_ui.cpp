@@ -310,6 +310,13 @@ void CDeviceOptionUI::StopLinkProbe() {
     KillTimer(kTimerLinkProbe);
 }
 
+void CDeviceOptionUI::ForgetLinkQuestions() {
+    StopLinkProbe();
+    m_syncAwaitsLink = false;
+    m_linkAwaitsLink = false;
+    m_probeAwaitsLink = false;
+}
+
 void CDeviceOptionUI::OnLinkProbe() {
     KillTimer(kTimerLinkProbe);
     if (m_device != nullptr && m_probesLeft > 0) {

@@ -107,6 +107,9 @@ public:
     // `attempts` times 50 ms apart, then reads its power status.
     void StartLinkProbe(int attempts);
     void StopLinkProbe();
+    // The device went away: the link questions it was asked are never
+    // answered now, and nothing waits for them.
+    void ForgetLinkQuestions();
     bool IsLinkProbing() const { return m_probesLeft > 0; }
     // Whether a link check was asked and its answer has not come yet.
     bool AwaitsLinkAnswer() const {
