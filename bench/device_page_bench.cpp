@@ -87,29 +87,29 @@ public:
         }
         m_keyboard = std::move(*served);
         page->SetManager(&m_window->GetPaintManager(), nullptr, false);
-        page->SetCurrentProfileName("bench");
+        page->Model().SetCurrentProfileName("bench");
         page->Configure(devices::DevicePageSetup::ForKind(catalog::Kind(kind)));
-        page->SetLightRenderer(devicemanager::MakeLightRenderer(kind));
+        page->Model().SetLightRenderer(devicemanager::MakeLightRenderer(kind));
         dynamic_cast<ui::CContainerUI*>(m_window->FindControl("holder"))->Add(std::move(*built));
-        page->CommandProtocol().Connect(transport::ConnectionMode::Cable,
-                                        m_keyboard->CommandPath());
+        page->Model().CommandProtocol().Connect(transport::ConnectionMode::Cable,
+                                                m_keyboard->CommandPath());
         page->SyncFromDevice();
         device = page;
         Settle();
-        page->StopLightThread();
+        page->Model().StopLightThread();
     }
     // What the page asked of its device is done and its outcome handled.
     bool Settle() {
-        for (int round = 0; round < 100 && !device->Queue().Idle(); ++round) {
-            if (!device->Queue().WaitIdle(std::chrono::seconds(30)))
+        for (int round = 0; round < 100 && !device->Model().Queue().Idle(); ++round) {
+            if (!device->Model().Queue().WaitIdle(std::chrono::seconds(30)))
                 return false;
             m_harness.Loop().RunPending();
         }
-        return device->Queue().Idle();
+        return device->Model().Queue().Idle();
     }
     ~DevicePage() {
         if (device != nullptr)
-            device->CommandProtocol().Disconnect();
+            device->Model().CommandProtocol().Disconnect();
         m_window.reset();
         ui::CResourceManager::GetInstance()->Release();
         std::error_code ec;
@@ -149,13 +149,14 @@ void BM_LightingChangeToKeyboard(benchmark::State& state) {
     devices::keyboard::CNorvalisKeyboardDevice* device = page.device;
     int step = 0;
     for (auto _ : state) {
-        profiles::LightModeRecord record = device->GetLightParams();
+        profiles::LightModeRecord record = device->Model().GetLightParams();
         record.brightness = static_cast<uint8_t>(step++ % 5);
-        device->SetLightParams(record);
-        device->SaveProfileData();
-        device->LoadDeviceFiles();
+        device->Keyboard().SetLightParams(record);
+        device->Model().SaveProfileData();
+        device->Keyboard().LoadDeviceFiles();
         int code = 0;
-        device->WriteProfileSettings(devices::SettingsWrite{}, [&code](int c) { code = c; });
+        device->Keyboard().WriteProfileSettings(devices::SettingsWrite{},
+                                                [&code](int c) { code = c; });
         if (!page.Settle() || code != 1) {
             state.SkipWithError("the keyboard did not take the record");
             break;
@@ -181,7 +182,7 @@ void BM_DpiChangeToMouse(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         slider->SetValue(20 + step++ % 20);
-        page.device->OnSettingsControl("DPI_slider_1", 1);
+        page.device->OnSettingsControl("DPI_slider_1", 1, devices::SettingsChange::Chosen);
         if (!page.Settle()) {
             state.SkipWithError("the mouse did not take the block");
             break;
@@ -207,7 +208,7 @@ void BM_PresentFrameFullKeyboard(benchmark::State& state) {
             const devices::Rgb c = wheel[(phase + 7 * i) % devices::kColourWheelSize];
             frame[i] = devices::PackLed(c.first, c.second, c.third, 255);
         }
-        page.device->Preview().Publish(frame);
+        page.device->Model().Preview().Publish(frame);
         page.device->PresentFrame();
     }
 }
@@ -227,11 +228,11 @@ void BM_RenderAndStreamOneFrame(benchmark::State& state) {
     settings.light.brightness = 4;
     settings.audio.audioMode = 1;
     preview.Publish(settings, true);
-    devices::LightPreviewEngine& leds = page.device->Preview();
+    devices::LightPreviewEngine& leds = page.device->Model().Preview();
     std::array<int32_t, lighting::kAudioBandLevels> levels{};
     uint32_t now = 0;
     std::array<uint8_t, devices::CommandQueue::kMaxFrameBytes> frame{};
-    transport::CDeviceProtocol& protocol = page.device->CommandProtocol();
+    transport::CDeviceProtocol& protocol = page.device->Model().CommandProtocol();
     for (auto _ : state) {
         for (size_t b = 0; b < levels.size(); ++b)
             levels[b] = static_cast<int32_t>((now * 37 + b * 211) % 2000);
@@ -239,9 +240,9 @@ void BM_RenderAndStreamOneFrame(benchmark::State& state) {
         now += 16;
         preview.Pass(leds, now);
         preview.Pass(leds, now);  // the audio mode renders every second tick
-        const size_t size = page.device->BuildLightFrame(frame);
+        const size_t size = page.device->Keyboard().BuildLightFrame(frame);
         benchmark::DoNotOptimize(
-            page.device->SendLightFrame(protocol, std::span(frame).first(size)));
+            page.device->Keyboard().SendLightFrame(protocol, std::span(frame).first(size)));
     }
 }
 BENCHMARK(BM_RenderAndStreamOneFrame)->Unit(benchmark::kMicrosecond);

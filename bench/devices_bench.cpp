@@ -21,7 +21,11 @@ constexpr int kWheelCycleMode = 4;
 constexpr devices::PreviewLighting kFastRainbow = {4, 4, 1, 1, {}};
 
 // A device taking the frames from its light thread (frames sent nowhere).
-class StreamingDevice : public devices::CNorvalisUSBDevice {
+class StreamingDevice : public devices::DeviceModel {
+public:
+    StreamingDevice() : DeviceModel(catalog::DeviceKind::Keyboard) {}
+    ~StreamingDevice() override { StopThreads(); }
+
 protected:
     bool StreamsLightFrames() const override { return true; }
     size_t BuildLightFrame(std::span<uint8_t> out) override {
@@ -33,27 +37,28 @@ private:
     uint8_t m_look = 0;
 };
 
-void SetUpKeyboardSized(devices::CNorvalisUSBDevice& device) {
-    auto* panel = device.AddNew<ui::CSelectPanelUI>();
+// The keyboard's renderer, cycling the colour wheel at the top speed.
+void AnimateFastest(devices::DeviceModel& model) {
+    model.SetLightRenderer(devicemanager::MakeLightRenderer(catalog::DeviceKind::Keyboard));
+    devices::PreviewSettings settings;
+    settings.mode = kWheelCycleMode;
+    settings.light = kFastRainbow;
+    model.LightRenderer()->Publish(settings, false);
+}
+
+std::unique_ptr<devices::CNorvalisUSBDevice> KeyboardSizedDevice() {
+    auto device = std::make_unique<devices::CNorvalisUSBDevice>();
+    auto* panel = device->AddNew<ui::CSelectPanelUI>();
     for (int i = 0; i < kKeyboardLights; ++i) {
         auto* key = panel->AddNew<ui::CDeviceKeyButtonUI>();
         key->SetName("key_" + std::to_string(i));
         key->SetUserData("light_" + std::to_string(i));
     }
-    device.Configure(
-        devices::DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Keyboard)));
-    // The keyboard's renderer, cycling the colour wheel at the top speed.
-    device.SetLightRenderer(devicemanager::MakeLightRenderer(catalog::DeviceKind::Keyboard));
-    devices::PreviewSettings settings;
-    settings.mode = kWheelCycleMode;
-    settings.light = kFastRainbow;
-    device.LightRenderer()->Publish(settings, false);
-}
-
-template <typename Device = devices::CNorvalisUSBDevice>
-std::unique_ptr<Device> KeyboardSizedDevice() {
-    auto device = std::make_unique<Device>();
-    SetUpKeyboardSized(*device);
+    devices::DevicePageSetup setup =
+        devices::DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Keyboard));
+    setup.lightCount = kKeyboardLights;
+    device->Configure(setup);
+    AnimateFastest(device->Model());
     return device;
 }
 
@@ -61,7 +66,7 @@ std::unique_ptr<Device> KeyboardSizedDevice() {
 void BM_PresentFrame(benchmark::State& state) {
     auto device = KeyboardSizedDevice();
     for (auto _ : state) {
-        device->Preview().StepSpectrum(kFastRainbow);
+        device->Model().Preview().StepSpectrum(kFastRainbow);
         device->PresentFrame();
     }
 }
@@ -79,7 +84,9 @@ double CpuSeconds() {
 // 0.5 %). A device only the picture shows runs no passes on its thread: they
 // are made as its frames are presented.
 void BM_LightThreadCpu(benchmark::State& state) {
-    auto device = KeyboardSizedDevice<StreamingDevice>();
+    auto device = std::make_unique<StreamingDevice>();
+    device->SetLightCount(kKeyboardLights);
+    AnimateFastest(*device);
     device->CommandProtocol().SetOpen(true);
     for (auto _ : state) {
         const double cpuBefore = CpuSeconds();

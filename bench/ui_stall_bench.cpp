@@ -146,9 +146,9 @@ void BM_UiLoopStallWithASilentReceiver(benchmark::State& state) {
                 // What was asked still waits for the silent mouse (1 each).
                 if (mouse != nullptr) {
                     state.counters["settings_waiting"] =
-                        mouse->Queue().Holds(devices::RequestKind::Settings) ? 1 : 0;
+                        mouse->Model().Queue().Holds(devices::RequestKind::Settings) ? 1 : 0;
                     state.counters["keys_waiting"] =
-                        mouse->Queue().Holds(devices::RequestKind::KeyTables) ? 1 : 0;
+                        mouse->Model().Queue().Holds(devices::RequestKind::KeyTables) ? 1 : 0;
                 }
                 loop.Quit();
             }

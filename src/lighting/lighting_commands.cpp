@@ -1,6 +1,6 @@
 #include "lighting/lighting_commands.h"
 
-#include "devices/keyboard/norvalis_keyboard_device.h"
+#include "devices/capabilities.h"
 #include "devices/norvalis_usb_device.h"
 #include "lighting/light_control.h"
 #include "lighting/light_modes.h"
@@ -12,7 +12,7 @@ namespace lighting {
 namespace {
 
 // The one way every lighting change reaches the device.
-void Commit(devices::CNorvalisUSBDevice& device, const profiles::LightModeRecord& record,
+void Commit(devices::DeviceModel& device, const profiles::LightModeRecord& record,
             bool clearsSynchronised) {
     device.SetLightParams(record);
     device.SaveProfileData();
@@ -68,7 +68,8 @@ void LightingCommands::OnLightingChange(const routing::Routed& routed) {
     CLightControlUI* panel = Panel(device);
     if (panel == nullptr)
         return;
-    profiles::LightModeRecord record = device->GetLightParams();
+    devices::DeviceModel& model = device->Model();
+    profiles::LightModeRecord record = model.GetLightParams();
     const std::string_view sender = routed.sender;
     bool clearsSynchronised = true;
     if (sender == "light_combo_modeSelect") {
@@ -91,7 +92,8 @@ void LightingCommands::OnLightingChange(const routing::Routed& routed) {
     } else if (sender == "deng_7color_check") {
         record.multiColour = panel->GetMultiColour() ? 1 : 0;
     } else if (sender == "light_combo_ZZCCmodeSelect") {
-        if (device->GetKind() != catalog::DeviceKind::Keyboard || panel->GetZzccMode() < 0)
+        const auto* colours = model.As<devices::ICustomColours>();
+        if (colours == nullptr || !colours->HasZzccMode() || panel->GetZzccMode() < 0)
             return;
         record.zzccLedMode = static_cast<uint8_t>(panel->GetZzccMode());
         clearsSynchronised = false;
@@ -119,7 +121,7 @@ void LightingCommands::OnLightingChange(const routing::Routed& routed) {
     } else {
         return;
     }
-    Commit(*device, record, clearsSynchronised);
+    Commit(model, record, clearsSynchronised);
 }
 
 void LightingCommands::OnColourOption(const routing::Routed& routed) {
@@ -127,34 +129,34 @@ void LightingCommands::OnColourOption(const routing::Routed& routed) {
     CLightControlUI* panel = Panel(device);
     if (panel == nullptr || routed.number < 0)
         return;
-    profiles::LightModeRecord record = device->GetLightParams();
+    profiles::LightModeRecord record = device->Model().GetLightParams();
     const uint32_t colour = panel->GetPresetColour(routed.number);
     TakeColour(*panel, record, colour);
     panel->SetPaletteColour(colour);
-    Commit(*device, record, false);
+    Commit(device->Model(), record, false);
 }
 
 void LightingCommands::OnCustomLighting(const routing::Routed&) {
     devices::CNorvalisUSBDevice* device = nullptr;
     CLightControlUI* panel = Panel(device);
-    auto* keyboard = dynamic_cast<devices::keyboard::CNorvalisKeyboardDevice*>(device);
-    if (panel == nullptr || keyboard == nullptr || panel->GetCustomGroup() < 0)
+    auto* colours = device != nullptr ? device->Model().As<devices::ICustomColours>() : nullptr;
+    if (panel == nullptr || colours == nullptr || panel->GetCustomGroup() < 0)
         return;
-    keyboard->SelectCustomGroup(panel->GetCustomGroup());
-    keyboard->SaveProfileData();
-    keyboard->WriteProfileSettings(devices::SettingsWrite{});
-    keyboard->ReloadCustomGroup();
+    colours->SelectCustomGroup(panel->GetCustomGroup());
+    device->Model().SaveProfileData();
+    device->Model().WriteProfileSettings(devices::SettingsWrite{});
+    colours->ReloadCustomGroup();
 }
 
 void LightingCommands::OnLightingCommand(const routing::Routed& routed) {
-    auto* keyboard =
-        dynamic_cast<devices::keyboard::CNorvalisKeyboardDevice*>(m_window.CurrentDevice());
-    if (keyboard == nullptr)
+    devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
+    auto* colours = device != nullptr ? device->Model().As<devices::ICustomColours>() : nullptr;
+    if (colours == nullptr)
         return;
     if (routed.sender == "custom_bright_color_btn")
-        keyboard->FillCustomColours(true);
+        colours->FillCustomColours(true);
     else if (routed.sender == "custom_off_color_btn")
-        keyboard->FillCustomColours(false);
+        colours->FillCustomColours(false);
 }
 
 void LightingCommands::OnAudioLighting(const routing::Routed& routed) {
@@ -187,9 +189,9 @@ void LightingCommands::OnAudioLighting(const routing::Routed& routed) {
     }
     // Shown again whole: the colour being edited may have changed sides.
     panel->SetAudioLightInfo(record);
-    device->SetAudioLight(record);
-    device->SaveProfileData();
-    device->LoadDeviceFiles();
+    device->Model().SetAudioLight(record);
+    device->Model().SaveProfileData();
+    device->Model().LoadDeviceFiles();
 }
 
 void LightingCommands::OnAudioColourOption(const routing::Routed& routed) {
@@ -203,9 +205,9 @@ void LightingCommands::OnAudioColourOption(const routing::Routed& routed) {
     (record.colourType != 0 ? record.foregroundGreen : record.backgroundGreen) = GreenOf(c);
     (record.colourType != 0 ? record.foregroundBlue : record.backgroundBlue) = BlueOf(c);
     panel->SetAudioLightInfo(record);
-    device->SetAudioLight(record);
-    device->SaveProfileData();
-    device->LoadDeviceFiles();
+    device->Model().SetAudioLight(record);
+    device->Model().SaveProfileData();
+    device->Model().LoadDeviceFiles();
 }
 
 }  // namespace lighting

@@ -34,7 +34,7 @@ using devicemanager::CDeviceOptionUI;
 using devicemanager::CMpDevicePowerUI;
 
 using Kind = catalog::DeviceKind;
-using EventSlot = devices::CNorvalisUSBDevice::EventSlot;
+using EventSlot = devices::DeviceModel::EventSlot;
 constexpr Kind kMouseRow = Kind::Mouse;
 constexpr Kind kKeyboardRow = Kind::Keyboard;
 constexpr Kind kMousepadRow = Kind::MousePad;
@@ -92,7 +92,9 @@ protected:
         ui::CControlUI* notice = wnd->FindControl("No_device_Link");
         return notice != nullptr && notice->IsVisible();
     }
-    transport::CDeviceProtocol& Protocol(Kind row) { return Dm().DeviceOf(row)->CommandProtocol(); }
+    transport::CDeviceProtocol& Protocol(Kind row) {
+        return Dm().DeviceOf(row)->Model().CommandProtocol();
+    }
     bool Click(std::string_view name) {
         testsupport::UiDriver driver(*wnd);
         return driver.Click(name);
@@ -130,10 +132,10 @@ TEST_F(DeviceManagerTest, WithoutDevicesTheWindowShowsTheNoticeAfterTheFirstPass
         EXPECT_EQ(Dm().DeviceOf(row)->GetSelectorItem(), Item(row));
     }
     EXPECT_EQ(Item(kHeadsetRow), nullptr);
-    EXPECT_EQ(Dm().DeviceOf(kKeyboardRow)->GetDeviceFolderName(), "keyboard");
+    EXPECT_EQ(Dm().DeviceOf(kKeyboardRow)->Model().GetDeviceFolderName(), "keyboard");
     EXPECT_EQ(Dm().DeviceOf(kKeyboardRow)->GetLightCount(), 170);
-    EXPECT_TRUE(Dm().DeviceOf(kMouseRow)->IsWirelessCapable());
-    EXPECT_FALSE(Dm().DeviceOf(kMousepadRow)->IsWirelessCapable());
+    EXPECT_TRUE(Dm().DeviceOf(kMouseRow)->Model().IsWirelessCapable());
+    EXPECT_FALSE(Dm().DeviceOf(kMousepadRow)->Model().IsWirelessCapable());
 
     EXPECT_FALSE(wnd->IsVisible());
     Pass();
@@ -152,10 +154,10 @@ TEST_F(DeviceManagerTest, KeyboardComesAndGoes) {
     EXPECT_EQ(Dm().CurrentDevice(), device);
     EXPECT_TRUE(Protocol(kKeyboardRow).IsOpen());
     EXPECT_FALSE(Protocol(kKeyboardRow).IsReceiver());
-    EXPECT_TRUE(device->IsEventCollectionOpen(EventSlot::Cable));
-    EXPECT_TRUE(device->IsLightThreadRunning());
-    EXPECT_FALSE(Dm().DeviceOf(kMouseRow)->IsLightThreadRunning());  // nothing to animate
-    EXPECT_EQ(device->GetIdentity().path, keyboard->CommandPath());
+    EXPECT_TRUE(device->Model().IsEventCollectionOpen(EventSlot::Cable));
+    EXPECT_TRUE(device->Model().IsLightThreadRunning());
+    EXPECT_FALSE(Dm().DeviceOf(kMouseRow)->Model().IsLightThreadRunning());  // nothing to animate
+    EXPECT_EQ(device->Model().GetIdentity().path, keyboard->CommandPath());
     // The keyboard's other collections carry the same ids and stay unclaimed.
     for (size_t i = 0; i < Dm().Devices().Size(); ++i) {
         const devicemanager::DeviceEntry entry = Dm().Devices().Entry(i);
@@ -180,8 +182,8 @@ TEST_F(DeviceManagerTest, KeyboardComesAndGoes) {
     EXPECT_FALSE(Shown(kKeyboardRow));
     EXPECT_TRUE(NoticeShown());
     EXPECT_FALSE(Protocol(kKeyboardRow).IsOpen());
-    EXPECT_FALSE(device->IsEventCollectionOpen(EventSlot::Cable));
-    EXPECT_FALSE(device->IsLightThreadRunning());
+    EXPECT_FALSE(device->Model().IsEventCollectionOpen(EventSlot::Cable));
+    EXPECT_FALSE(device->Model().IsLightThreadRunning());
     EXPECT_EQ(Dm().CurrentDevice(), nullptr);
     // Frames stop once the protocol is closed.
     ui.Advance(100);
@@ -210,14 +212,14 @@ TEST_F(DeviceManagerTest, KeyboardUnpluggedAndPluggedBetweenTwoPassesIsOpenedAga
     keyboard->Core().ClearLog();
     EXPECT_EQ(Protocol(kKeyboardRow).BeginTransfer(), 1);  // the new device, not the dead one
     EXPECT_EQ(keyboard->Core().ReceivedCount(), 1u);
-    EXPECT_TRUE(Dm().DeviceOf(kKeyboardRow)->IsEventCollectionOpen(EventSlot::Cable));
+    EXPECT_TRUE(Dm().DeviceOf(kKeyboardRow)->Model().IsEventCollectionOpen(EventSlot::Cable));
 }
 
 TEST_F(DeviceManagerTest, DevicesLearnWhetherTheWindowIsOnScreen) {
     Start();
     auto shownEverywhere = [&](bool shown) {
         for (Kind row : {kMouseRow, kKeyboardRow, kMousepadRow}) {
-            if (Dm().DeviceOf(row)->IsWindowShown() != shown)
+            if (Dm().DeviceOf(row)->Model().IsWindowShown() != shown)
                 return false;
         }
         return true;
@@ -236,7 +238,7 @@ TEST_F(DeviceManagerTest, DevicesLearnWhetherTheWindowIsOnScreen) {
     EXPECT_TRUE(shownEverywhere(true));
     // Being merely inactive (the pointer elsewhere) is not being out of sight.
     wnd->SendMessage(ui::kMsgMouseLeave, 0, 0);
-    EXPECT_FALSE(Dm().DeviceOf(kKeyboardRow)->IsWindowActive());
+    EXPECT_FALSE(Dm().DeviceOf(kKeyboardRow)->Model().IsWindowActive());
     EXPECT_TRUE(shownEverywhere(true));
 }
 
@@ -408,10 +410,10 @@ TEST_F(DeviceManagerTest, DevicesChangedDuringSleepAreOpenedAgainOrLetGo) {
     keyboard->Core().ClearLog();
     EXPECT_EQ(Protocol(kKeyboardRow).BeginTransfer(), 1);  // the new node, not the dead one
     EXPECT_EQ(keyboard->Core().ReceivedCount(), 1u);
-    EXPECT_TRUE(Dm().DeviceOf(kKeyboardRow)->IsEventCollectionOpen(EventSlot::Cable));
+    EXPECT_TRUE(Dm().DeviceOf(kKeyboardRow)->Model().IsEventCollectionOpen(EventSlot::Cable));
     EXPECT_FALSE(Shown(kMousepadRow));
     EXPECT_FALSE(Protocol(kMousepadRow).IsOpen());
-    EXPECT_FALSE(Dm().DeviceOf(kMousepadRow)->IsEventCollectionOpen(EventSlot::Cable));
+    EXPECT_FALSE(Dm().DeviceOf(kMousepadRow)->Model().IsEventCollectionOpen(EventSlot::Cable));
     EXPECT_TRUE(Shown(kMouseRow));
     EXPECT_TRUE(Protocol(kMouseRow).IsOpen());
 }
@@ -617,7 +619,7 @@ TEST_F(DeviceManagerTest, HeadsetPageIsBuiltWhenTheFirstHeadsetArrives) {
     ASSERT_NE(Item(kHeadsetRow), nullptr);
     devices::CNorvalisUSBDevice* headset = Dm().DeviceOf(kHeadsetRow);
     ASSERT_NE(headset, nullptr);
-    EXPECT_EQ(headset->GetDeviceFolderName(), "HD");
+    EXPECT_EQ(headset->Model().GetDeviceFolderName(), "HD");
     EXPECT_EQ(headset->GetLightCount(), 13);
     EXPECT_EQ(Item(kHeadsetRow)->GetKind(), catalog::DeviceType::Headset);
     EXPECT_TRUE(Item(kHeadsetRow)->NameLabel()->IsResourceText());
@@ -637,18 +639,26 @@ TEST_F(DeviceManagerTest, HeadsetPageIsBuiltWhenTheFirstHeadsetArrives) {
 
 // ---- The selector item's timers on the virtual clock ----
 
-// Counts what the timers ask of the device.
-class CountingDevice : public devices::CNorvalisUSBDevice {
+// Counts what the timers ask of the device: of its model, and of its page.
+class CountingModel : public devices::DeviceModel {
 public:
-    void SyncFromDevice() override { ++syncs; }
-    void RefreshFromDevice() override { ++refreshes; }
+    CountingModel() : DeviceModel(catalog::DeviceKind::Mouse) {}
+    ~CountingModel() override { StopThreads(); }
+    void RefreshFromDevice(std::function<void()>) override { ++refreshes; }
     void RefreshPowerStatus() override { ++powerReads; }
-    void PresentFrame() override { ++frames; }
     bool StreamsLightFrames() const override { return streams; }
     bool streams = false;
-    int syncs = 0;
     int refreshes = 0;
     int powerReads = 0;
+};
+
+class CountingDevice : public devices::CNorvalisUSBDevice {
+public:
+    CountingDevice() : CNorvalisUSBDevice(std::make_unique<CountingModel>()) {}
+    CountingModel& Counts() { return static_cast<CountingModel&>(Model()); }
+    void SyncFromDevice() override { ++syncs; }
+    void PresentFrame() override { ++frames; }
+    int syncs = 0;
     int frames = 0;
 };
 
@@ -685,7 +695,7 @@ protected:
     void TearDown() override { transport::SetHidRoots({}); }
     // Opens the device's command protocol on a served device.
     void Open(const std::string& path, bool receiver) {
-        ASSERT_TRUE(device.CommandProtocol().Connect(
+        ASSERT_TRUE(device.Model().CommandProtocol().Connect(
             receiver ? transport::ConnectionMode::Receiver : transport::ConnectionMode::Cable,
             path));
     }
@@ -709,7 +719,7 @@ TEST_F(SelectorTimerTest, CableDeviceIsReadThenAnimatedAndItsBatteryWatched) {
     auto served = sim::SimulatedDevice::Serve(sim::MouseModel(), folder / "ms.sock");
     ASSERT_TRUE(served) << served.error().message;
     Open((*served)->CommandPath(), false);
-    device.SetWirelessCapable(true);
+    device.Model().SetWirelessCapable(true);
     window->GetPaintManager().SetTimer(item, devicemanager::kTimerSync, 500);
     ui.Advance(499);
     EXPECT_EQ(device.syncs, 0);
@@ -720,15 +730,15 @@ TEST_F(SelectorTimerTest, CableDeviceIsReadThenAnimatedAndItsBatteryWatched) {
     ui.Advance(5);
     EXPECT_EQ(device.frames, 1);
     ui.Advance(45);
-    EXPECT_EQ(device.powerReads, 1);  // 50 ms after the read
+    EXPECT_EQ(device.Counts().powerReads, 1);  // 50 ms after the read
     ui.Advance(500);
     EXPECT_EQ(device.frames, 11);  // every 50 ms
     ui.Advance(4500);
-    EXPECT_EQ(device.powerReads, 2);  // then every 5 s
-    EXPECT_TRUE(asks.empty());        // a cable device never asks to be shown or hidden
+    EXPECT_EQ(device.Counts().powerReads, 2);  // then every 5 s
+    EXPECT_TRUE(asks.empty());                 // a cable device never asks to be shown or hidden
 
     // The protocol closes: frames stop; a device that is not wireless reads its power once.
-    device.CommandProtocol().SetOpen(false);
+    device.Model().CommandProtocol().SetOpen(false);
     ui.Advance(100);
     const int frames = device.frames;
     ui.Advance(500);
@@ -747,16 +757,16 @@ TEST_F(SelectorTimerTest, FramesRestWhileNobodySeesThePicture) {
 
     // The window goes away: after the frame already due, none at all, also
     // for a device that takes frames itself (its light thread sends them).
-    device.SetWindowShown(false);
+    device.Model().SetWindowShown(false);
     ui.Advance(50);
     EXPECT_EQ(device.frames, 3);
-    device.streams = true;
+    device.Counts().streams = true;
     ui.Advance(5000);
     EXPECT_EQ(device.frames, 3);
-    device.streams = false;
+    device.Counts().streams = false;
 
     // The window comes back: a frame at once, then every 50 ms again.
-    device.SetWindowShown(true);
+    device.Model().SetWindowShown(true);
     item->PresentSoon();
     ui.Advance(5);
     EXPECT_EQ(device.frames, 4);
@@ -764,18 +774,18 @@ TEST_F(SelectorTimerTest, FramesRestWhileNobodySeesThePicture) {
     EXPECT_EQ(device.frames, 6);
 
     // Another device's page on screen rests this one's frames the same way.
-    device.SetPageShown(false);
+    device.Model().SetPageShown(false);
     ui.Advance(50);
     EXPECT_EQ(device.frames, 7);
     ui.Advance(1000);
     EXPECT_EQ(device.frames, 7);
-    device.SetPageShown(true);
+    device.Model().SetPageShown(true);
     item->PresentSoon();
     ui.Advance(5);
     EXPECT_EQ(device.frames, 8);
 
     // Before the first read there are no frames to hurry.
-    device.CommandProtocol().SetOpen(false);
+    device.Model().CommandProtocol().SetOpen(false);
     ui.Advance(50);
     item->PresentSoon();
     ui.Advance(100);
@@ -787,7 +797,7 @@ TEST_F(SelectorTimerTest, ReceiverDeviceIsShownOnlyWhileItAnswers) {
     ASSERT_TRUE(served) << served.error().message;
     sim::SimulatedDevice& receiver = **served;
     Open(receiver.CommandPath(), true);
-    device.SetWirelessCapable(true);
+    device.Model().SetWirelessCapable(true);
     item->SetShown(false);
     receiver.Core().SetInReach(false);
     window->GetPaintManager().SetTimer(item, devicemanager::kTimerSync, 500);
@@ -808,11 +818,11 @@ TEST_F(SelectorTimerTest, ReceiverDeviceIsShownOnlyWhileItAnswers) {
     EXPECT_EQ(asks, (std::vector<int>{1, 0}));
     EXPECT_FALSE(item->IsLinked());
     receiver.Core().SetInReach(true);
-    const int powerReads = device.powerReads;
+    const int powerReads = device.Counts().powerReads;
     AdvanceAndAnswer(3000);
     EXPECT_EQ(asks, (std::vector<int>{1, 0, 1}));
     EXPECT_EQ(device.syncs, 2);
-    EXPECT_GT(device.powerReads, powerReads);
+    EXPECT_GT(device.Counts().powerReads, powerReads);
     AdvanceAndAnswer(3000);
     EXPECT_EQ(asks.size(), 3u);  // still there: nothing to ask
     EXPECT_EQ(device.syncs, 2);
@@ -821,9 +831,9 @@ TEST_F(SelectorTimerTest, ReceiverDeviceIsShownOnlyWhileItAnswers) {
 TEST_F(SelectorTimerTest, RefreshTimerRereadsOnce) {
     window->GetPaintManager().SetTimer(item, devicemanager::kTimerRefresh, 50);
     ui.Advance(50);
-    EXPECT_EQ(device.refreshes, 1);
+    EXPECT_EQ(device.Counts().refreshes, 1);
     ui.Advance(500);
-    EXPECT_EQ(device.refreshes, 1);
+    EXPECT_EQ(device.Counts().refreshes, 1);
 }
 
 // ---- The selector item's icons and the power item, without a window's devices ----

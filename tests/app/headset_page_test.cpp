@@ -60,7 +60,7 @@ protected:
     void TearDown() override {
         ui::HeadlessWindowHost::SetModalHandler(nullptr);
         if (device != nullptr)
-            device->StopLightThread();
+            device->Model().StopLightThread();
         wnd.reset();
         transport::SetHidRoots({});
         ui::CResourceManager::GetInstance()->Release();
@@ -88,7 +88,7 @@ protected:
         ASSERT_NE(device, nullptr) << "the skin's headset page is the headset's class";
         ASSERT_EQ(wnd->DeviceManager().CurrentDevice(), device);
         ui.Advance(2000);
-        ASSERT_TRUE(device->CommandProtocol().IsOpen());
+        ASSERT_TRUE(device->Model().CommandProtocol().IsOpen());
 
         auto library = SimulatedConfLib::Headset();
         chip = library.get();
@@ -115,7 +115,7 @@ protected:
         return chip->Value(endpoint, property).value_or("(none)");
     }
     Json::Value Saved() {
-        return profiles::CJsonFile().Read(device->GetProfileName())["Device"][0];
+        return profiles::CJsonFile().Read(device->Model().GetProfileName())["Device"][0];
     }
     std::vector<int> SavedRow(const char* table, int row) {
         const Json::Value saved = Saved();
@@ -239,7 +239,7 @@ TEST_F(HeadsetPageTest, TheAudioLibrarysNoticeIsShownOnceWhenTheHeadsetComes) {
     auto failing = SimulatedConfLib::Headset();
     failing->SetInitResult(-1);
     device->UseAudioLibrary(std::move(failing));
-    ASSERT_EQ(device->LastAudioNotice(), audio::AudioNotice::InitFailed);
+    ASSERT_EQ(device->Headset().LastAudioNotice(), audio::AudioNotice::InitFailed);
     CatchMessages();
     // Unplugged and plugged back: the window tells the user, once.
     headset.reset();

@@ -121,8 +121,8 @@ protected:
 TEST_F(KeyboardPageTest, ASystemSettingClickedReachesTheKeyboard) {
     CNorvalisKeyboardDevice* device = StartWithKeyboard();
     ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(device->CommandProtocol().IsOpen());
-    ASSERT_EQ(device->Tables().KeyCount(), keyboard->Model().KeyCount());
+    ASSERT_TRUE(device->Model().CommandProtocol().IsOpen());
+    ASSERT_EQ(device->Keyboard().Tables().KeyCount(), keyboard->Model().KeyCount());
 
     ASSERT_TRUE(Click("system_Op_tab"));
     EXPECT_EQ(device->GetFunctionPage(), devices::FunctionPage::System);
@@ -130,14 +130,14 @@ TEST_F(KeyboardPageTest, ASystemSettingClickedReachesTheKeyboard) {
     ASSERT_TRUE(Click("polling_rate_option_1"));
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kBegin, kWriteSettings, kEnd}));
     EXPECT_EQ(keyboard->Core().ReadRegion(sim::Region::Settings, kPollingRateByte, 1)[0], 1);
-    EXPECT_EQ(device->GetSystemStages().pollingRate, 1);
+    EXPECT_EQ(device->Keyboard().GetSystemStages().pollingRate, 1);
 
     // The key page shows the Fn switch; the lighting page hides it again.
     ASSERT_TRUE(Click("key_Op_tab"));
     EXPECT_TRUE(OnPage("Keyset_Fn_Layout")->IsVisible());
     ASSERT_TRUE(Click("deng_Op_tab"));
     EXPECT_FALSE(OnPage("Keyset_Fn_Layout")->IsVisible());
-    device->StopLightThread();
+    device->Model().StopLightThread();
 }
 
 TEST_F(KeyboardPageTest, PulledMidWriteAndPluggedBackTheKeyboardWorksAgain) {
@@ -148,23 +148,23 @@ TEST_F(KeyboardPageTest, PulledMidWriteAndPluggedBackTheKeyboardWorksAgain) {
     // The keyboard goes away while the setting is written.
     keyboard->Core().InjectFault({.fault = sim::Fault::Unplug, .command = kWriteSettings});
     ASSERT_TRUE(Click("6flag_option"));
-    EXPECT_EQ(device->GetSystemStages().sixKeyFlag, 1) << "the user's change is kept";
-    const fs::path profile = device->Profile().GetProfilePath();
+    EXPECT_EQ(device->Keyboard().GetSystemStages().sixKeyFlag, 1) << "the user's change is kept";
+    const fs::path profile = device->Keyboard().Profile().GetProfilePath();
     ASSERT_TRUE(wnd->DeviceManager().RunDiscoveryPass());
     ui.Advance(0);
-    EXPECT_FALSE(device->CommandProtocol().IsOpen());
-    EXPECT_FALSE(device->IsEventCollectionOpen(devices::CNorvalisUSBDevice::EventSlot::Cable));
-    EXPECT_FALSE(device->IsLightThreadRunning());
+    EXPECT_FALSE(device->Model().CommandProtocol().IsOpen());
+    EXPECT_FALSE(device->Model().IsEventCollectionOpen(devices::DeviceModel::EventSlot::Cable));
+    EXPECT_FALSE(device->Model().IsLightThreadRunning());
 
     // Back: read again, and the next change is written.
     ASSERT_TRUE(keyboard->Replug().ok());
     ASSERT_TRUE(wnd->DeviceManager().RunDiscoveryPass());
     ui.Advance(2000);
-    ASSERT_TRUE(device->CommandProtocol().IsOpen());
-    EXPECT_TRUE(device->IsEventCollectionOpen(devices::CNorvalisUSBDevice::EventSlot::Cable));
+    ASSERT_TRUE(device->Model().CommandProtocol().IsOpen());
+    EXPECT_TRUE(device->Model().IsEventCollectionOpen(devices::DeviceModel::EventSlot::Cable));
     // The keyboard never took the change; once read again, page and profile
     // show what it holds, and the profile file is whole.
-    EXPECT_EQ(device->GetSystemStages().sixKeyFlag, 0);
+    EXPECT_EQ(device->Keyboard().GetSystemStages().sixKeyFlag, 0);
     EXPECT_FALSE(dynamic_cast<ui::COptionUI*>(OnPage("6flag_option"))->IsSelected());
     EXPECT_TRUE(profiles::CJsonFile().Read(profile).isObject());
     keyboard->Core().ClearLog();
@@ -172,7 +172,7 @@ TEST_F(KeyboardPageTest, PulledMidWriteAndPluggedBackTheKeyboardWorksAgain) {
     ASSERT_TRUE(Click("polling_rate_option_0"));
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kBegin, kWriteSettings, kEnd}));
     EXPECT_EQ(keyboard->Core().ReadRegion(sim::Region::Settings, kPollingRateByte, 1)[0], 0);
-    device->StopLightThread();
+    device->Model().StopLightThread();
 }
 
 TEST_F(KeyboardPageTest, AKeyGivenAnotherKeyAndAMediaFunctionReachesTheKeyboard) {
@@ -208,28 +208,29 @@ TEST_F(KeyboardPageTest, AKeyGivenAnotherKeyAndAMediaFunctionReachesTheKeyboard)
     ASSERT_TRUE(driver.Click(device->GetKeyButton(kA))) << driver.LastError();
     EXPECT_FALSE(OnPage("keyset_hint")->IsVisible());
     ASSERT_TRUE(driver.Select("keyset_function_combo", kKeyboardItem)) << driver.LastError();
-    EXPECT_EQ(device->GetKeyList()[kA].normal.param2, 0x04) << "choosing the page alone keeps A";
+    EXPECT_EQ(device->Keyboard().GetKeyList()[kA].normal.param2, 0x04)
+        << "choosing the page alone keeps A";
     ASSERT_TRUE(Click("keyboard_key_" + std::to_string(kPickerZ)));
-    EXPECT_EQ(device->GetKeyList()[kA].normal.param2, 0x1D) << "A sends Z now";
-    EXPECT_EQ(device->GetKeyList()[kA].normal.type, 0x20);
+    EXPECT_EQ(device->Keyboard().GetKeyList()[kA].normal.param2, 0x1D) << "A sends Z now";
+    EXPECT_EQ(device->Keyboard().GetKeyList()[kA].normal.type, 0x20);
 
     ASSERT_TRUE(driver.Click(device->GetKeyButton(kF1))) << driver.LastError();
     ASSERT_TRUE(driver.Select("keyset_function_combo", kMediaItem)) << driver.LastError();
     ASSERT_TRUE(driver.Select("keyset_media_combo", kVolumeUp)) << driver.LastError();
-    const profiles::KeyCode f1 = device->GetKeyList()[kF1].normal;
+    const profiles::KeyCode f1 = device->Keyboard().GetKeyList()[kF1].normal;
     EXPECT_EQ(std::make_tuple(f1.type, f1.param1, f1.param2), std::make_tuple(0x30, 0xE9, 0x00));
 
     keyboard->Core().ClearLog();
     ASSERT_TRUE(Click("key_butt_prosave"));
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kInfo, kBegin, kWriteKeys, kWriteFnKeys, kEnd}));
     const std::vector<uint8_t> table = keyboard->Core().ReadRegion(sim::Region::KeyTable, 0, 512);
-    const size_t a = device->Maps().deviceKey[kA];
-    const size_t f1Key = device->Maps().deviceKey[kF1];
+    const size_t a = device->Keyboard().Maps().deviceKey[kA];
+    const size_t f1Key = device->Keyboard().Maps().deviceKey[kF1];
     EXPECT_EQ((std::vector<uint8_t>(table.begin() + a * 3, table.begin() + a * 3 + 3)),
               (std::vector<uint8_t>{0x20, 0x00, 0x1D}));
     EXPECT_EQ((std::vector<uint8_t>(table.begin() + f1Key * 3, table.begin() + f1Key * 3 + 3)),
               (std::vector<uint8_t>{0x30, 0xE9, 0x00}));
-    device->StopLightThread();
+    device->Model().StopLightThread();
 }
 
 // While the keyboard works on a change the status line names it and the
@@ -280,7 +281,7 @@ TEST_F(KeyboardPageTest, TheStatusLineShowsAKeyboardAtWorkAndAChangeItDidNotTake
     ui.Loop().SetFinishesHeldWork(true);
     ASSERT_TRUE(Click("polling_rate_option_0"));
     EXPECT_EQ(status->GetText(), ready);
-    device->StopLightThread();
+    device->Model().StopLightThread();
 }
 
 TEST_F(KeyboardPageTest, LightingChangesOnThePanelReachTheKeyboardOnce) {
@@ -302,7 +303,7 @@ TEST_F(KeyboardPageTest, LightingChangesOnThePanelReachTheKeyboardOnce) {
     keyboard->Core().ClearLog();
     ASSERT_TRUE(driver.Select("light_combo_modeSelect", 6)) << driver.LastError();
     EXPECT_EQ(record(kModeByte), 6);
-    EXPECT_EQ(device->GetLightParams().selectItem, 6);
+    EXPECT_EQ(device->Model().GetLightParams().selectItem, 6);
     EXPECT_EQ(writes(), 1);
 
     // A slider dragged over several steps is written once, when let go.
@@ -316,7 +317,7 @@ TEST_F(KeyboardPageTest, LightingChangesOnThePanelReachTheKeyboardOnce) {
     driver.KillFocus();
     EXPECT_EQ(OnPage("deng_edit_R")->GetText(), "255");
     EXPECT_EQ(record(kRedByte), 0xFE);
-    EXPECT_EQ(device->Profile().GetLightInfo().red, 0xFE);
+    EXPECT_EQ(device->Keyboard().Profile().GetLightInfo().red, 0xFE);
 
     // In the per-key mode a key clicked takes the current colour.
     ASSERT_TRUE(driver.Select("light_combo_modeSelect", 19)) << driver.LastError();
@@ -324,7 +325,7 @@ TEST_F(KeyboardPageTest, LightingChangesOnThePanelReachTheKeyboardOnce) {
     keyboard->Core().ClearLog();
     ASSERT_TRUE(driver.Click(device->GetKeyButton(0))) << driver.LastError();
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kWritePage}));
-    device->StopLightThread();
+    device->Model().StopLightThread();
 }
 
 TEST_F(KeyboardPageTest, AKeyPressedWhileCaptureIsOnNamesTheKey) {
@@ -339,13 +340,13 @@ TEST_F(KeyboardPageTest, AKeyPressedWhileCaptureIsOnNamesTheKey) {
 
     // Pressed without capture: nothing.
     wnd->SendMessage(ui::kMsgRawKey, kKernelKeyX, 1);
-    EXPECT_EQ(device->GetKeyList()[kA].normal.param2, 0x04);
+    EXPECT_EQ(device->Keyboard().GetKeyList()[kA].normal.param2, 0x04);
     // The key edit takes the focus: capture is on.
     ASSERT_TRUE(driver.Click("keyset_keyboard_text_edit")) << driver.LastError();
     wnd->SendMessage(ui::kMsgRawKey, kKernelKeyX, 1);
-    EXPECT_EQ(device->GetKeyList()[kA].normal.param2, 0x1B) << "A sends X now";
+    EXPECT_EQ(device->Keyboard().GetKeyList()[kA].normal.param2, 0x1B) << "A sends X now";
     EXPECT_EQ(OnPage("keyset_keyboard_text_edit")->GetText(), "X");
-    device->StopLightThread();
+    device->Model().StopLightThread();
 }
 
 // The user's answers to the message boxes, in order; each box's text is kept.
@@ -383,7 +384,8 @@ TEST_F(KeyboardPageTest, ProfilesAreMadeKeptAndSwitchedFromTheMenu) {
         return n;
     };
     ASSERT_EQ(names(), (std::vector<std::string>{"Profile1"}));
-    EXPECT_EQ(device->GetCurrentProfileName(), list()["profilelist"][0]["profileUUID"].asString());
+    EXPECT_EQ(device->Model().GetCurrentProfileName(),
+              list()["profilelist"][0]["profileUUID"].asString());
     auto menu = [&](const char* button) {
         if (!OnPage("profile_menu_layout")->IsVisible()) {
             ASSERT_TRUE(Click("profile_fun_spread_btn"));
@@ -436,7 +438,8 @@ TEST_F(KeyboardPageTest, ProfilesAreMadeKeptAndSwitchedFromTheMenu) {
     ASSERT_TRUE(driver.Select("device_profile_combo", 1)) << driver.LastError();
     ui.Advance(400);
     EXPECT_EQ(list()["profileselect"].asInt(), 1);
-    EXPECT_EQ(device->GetCurrentProfileName(), list()["profilelist"][1]["profileUUID"].asString());
+    EXPECT_EQ(device->Model().GetCurrentProfileName(),
+              list()["profilelist"][1]["profileUUID"].asString());
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kBegin, kWriteSettings, kEnd, kInfo, kBegin,
                                                 kWriteKeys, kWriteFnKeys, kEnd}));
 
@@ -447,9 +450,10 @@ TEST_F(KeyboardPageTest, ProfilesAreMadeKeptAndSwitchedFromTheMenu) {
     }
     EXPECT_EQ(names().size(), 3u);
     EXPECT_EQ(list()["profileselect"].asInt(), 0);
-    EXPECT_EQ(device->GetCurrentProfileName(), list()["profilelist"][0]["profileUUID"].asString());
+    EXPECT_EQ(device->Model().GetCurrentProfileName(),
+              list()["profilelist"][0]["profileUUID"].asString());
     ui::SetFileDialogs(nullptr);
-    device->StopLightThread();
+    device->Model().StopLightThread();
 }
 
 // One step of a macro as its file holds it.
@@ -531,7 +535,7 @@ TEST_F(KeyboardPageTest, AMacroMadeOnTheMacroPageIsSavedAndPlayedByTheKeyboard) 
     ASSERT_TRUE(driver.Click(device->GetKeyButton(kA))) << driver.LastError();
     ASSERT_TRUE(driver.Select("keyset_function_combo", kMacroItem)) << driver.LastError();
     ASSERT_TRUE(driver.Select("keyset_macro_combo", 0)) << driver.LastError();
-    ASSERT_EQ(device->GetKeyList()[kA].normal.type, 0x70);
+    ASSERT_EQ(device->Keyboard().GetKeyList()[kA].normal.type, 0x70);
     keyboard->Core().ClearLog();
     ASSERT_TRUE(Click("key_butt_prosave"));
     auto image = [&] { return keyboard->Core().ReadRegion(sim::Region::Macro, 0, 38); };
@@ -559,7 +563,7 @@ TEST_F(KeyboardPageTest, AMacroMadeOnTheMacroPageIsSavedAndPlayedByTheKeyboard) 
         EXPECT_EQ(asked.told.size(), answers.size()) << "the second asks about key A";
     }
     EXPECT_EQ(index(), before);
-    EXPECT_EQ(device->GetKeyList()[kA].normal.type, 0x70);
+    EXPECT_EQ(device->Keyboard().GetKeyList()[kA].normal.type, 0x70);
     EXPECT_EQ(steps().front().delay, "40");
     // Answered yes twice: gone, and key A types A again, on the keyboard too.
     keyboard->Core().ClearLog();
@@ -568,12 +572,13 @@ TEST_F(KeyboardPageTest, AMacroMadeOnTheMacroPageIsSavedAndPlayedByTheKeyboard) 
         ASSERT_TRUE(Click("macro_btn_name_sub"));
     }
     EXPECT_EQ(index()["MacroInfo"].size(), 0u);
-    EXPECT_EQ(device->GetKeyList()[kA].normal.type, device->GetKeyList()[kA].defaultCode.type);
+    EXPECT_EQ(device->Keyboard().GetKeyList()[kA].normal.type,
+              device->Keyboard().GetKeyList()[kA].defaultCode.type);
     const std::vector<uint8_t> table = keyboard->Core().ReadRegion(sim::Region::KeyTable, 0, 512);
-    const size_t a = device->Maps().deviceKey[kA];
+    const size_t a = device->Keyboard().Maps().deviceKey[kA];
     EXPECT_NE(table[a * 3], 0x70);
     EXPECT_FALSE(OnPage("macro_action_layout")->IsEnabled());
-    device->StopLightThread();
+    device->Model().StopLightThread();
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override {
         if (device != nullptr)
-            device->StopLightThread();
+            device->Model().StopLightThread();
         wnd.reset();
         ui::SetFileDialogs(nullptr);
         ui::HeadlessWindowHost::SetModalHandler(nullptr);
@@ -149,7 +149,7 @@ uint16_t Le16(const std::vector<uint8_t>& bytes, size_t at) {
 // while the mouse is still being waited for.
 TEST_F(MousePageTest, ASilentReceiverLeavesTheWindowWorkingThroughEveryChange) {
     StartWithMouse(true);
-    ASSERT_TRUE(device->CommandProtocol().IsReceiver());
+    ASSERT_TRUE(device->Model().CommandProtocol().IsReceiver());
     mouse->Core().InjectFault({.fault = sim::Fault::NoAnswer, .count = 100000});
     ui.Loop().SetFinishesHeldWork(false);
     testsupport::UiDriver driver(*wnd);
@@ -158,7 +158,7 @@ TEST_F(MousePageTest, ASilentReceiverLeavesTheWindowWorkingThroughEveryChange) {
     // on: a page tab takes the click, and the window paints.
     auto windowWorks = [&](devices::RequestKind asked, devices::FunctionPage page,
                            std::string_view tab) {
-        EXPECT_TRUE(device->Queue().Holds(asked)) << "the mouse is still being waited for";
+        EXPECT_TRUE(device->Model().Queue().Holds(asked)) << "the mouse is still being waited for";
         EXPECT_TRUE(driver.Click(tab)) << driver.LastError();
         EXPECT_EQ(device->GetFunctionPage(), page);
         render.calls.clear();
@@ -181,7 +181,7 @@ TEST_F(MousePageTest, ASilentReceiverLeavesTheWindowWorkingThroughEveryChange) {
     ASSERT_TRUE(driver.Select("device_profile_combo", 0)) << driver.LastError();
     ui.Advance(commands::kProfileSwitchDelayMs);
     windowWorks(devices::RequestKind::KeyTables, devices::FunctionPage::Keys, "key_Op_tab");
-    EXPECT_TRUE(device->Queue().Holds(devices::RequestKind::Settings));
+    EXPECT_TRUE(device->Model().Queue().Holds(devices::RequestKind::Settings));
 
     // Everything asked reached the receiver, one exchange after another.
     mouse->Unplug();
@@ -278,7 +278,7 @@ TEST_F(MousePageTest, AMacroGivenToAButtonIsPlayedByTheMouseUntilItIsDeleted) {
     ASSERT_TRUE(driver.Click(device->GetKeyButton(kForward))) << driver.LastError();
     ASSERT_TRUE(driver.Select("keyset_function_combo", kMacroItem)) << driver.LastError();
     ASSERT_TRUE(driver.Select("keyset_macro_combo", 0)) << driver.LastError();
-    ASSERT_EQ(device->GetKeyList()[kForward].normal.type, 0x70);
+    ASSERT_EQ(device->Mouse().GetKeyList()[kForward].normal.type, 0x70);
     mouse->Core().ClearLog();
     ASSERT_TRUE(Click("key_butt_prosave"));
     // Header, one offset, one record of one event: pause 50, upwards, 10.
@@ -298,7 +298,7 @@ TEST_F(MousePageTest, AMacroGivenToAButtonIsPlayedByTheMouseUntilItIsDeleted) {
         EXPECT_EQ(yes.told.size(), 2u);
     }
     EXPECT_EQ(index()["MacroInfo"].size(), 0u);
-    EXPECT_EQ(device->GetKeyList()[kForward].normal.type, 0x10);
+    EXPECT_EQ(device->Mouse().GetKeyList()[kForward].normal.type, 0x10);
     EXPECT_EQ(forward(), (std::vector<uint8_t>{0x10, 0x10, 0}));
     EXPECT_TRUE(mouse->Core().Violations().empty());
 }
@@ -335,7 +335,7 @@ TEST_F(MousePageTest, AStageColourPickedReachesTheMouseAndACancelledPickChangesN
     ASSERT_TRUE(Click("system_Op_tab"));
     constexpr int kStage = 2;
     const size_t red = kStageBytes + kStageSize * kStage + kStageRed;
-    const uint32_t before = device->GetStageColour(kStage);
+    const uint32_t before = device->Mouse().GetStageColour(kStage);
     EXPECT_EQ(before, 0x0000FFu) << "the shipped profile's third stage is blue";
 
     auto settingsWrites = [&] {
@@ -351,7 +351,7 @@ TEST_F(MousePageTest, AStageColourPickedReachesTheMouseAndACancelledPickChangesN
         EXPECT_EQ(closed.opened, 1);
         EXPECT_EQ(closed.dpi, wnd->GetPaintManager().GetDPI()) << "the window's DPI";
     }
-    EXPECT_EQ(device->GetStageColour(kStage), before);
+    EXPECT_EQ(device->Mouse().GetStageColour(kStage), before);
     EXPECT_EQ(settingsWrites(), 0u);
 
     {
@@ -359,15 +359,15 @@ TEST_F(MousePageTest, AStageColourPickedReachesTheMouseAndACancelledPickChangesN
         ASSERT_TRUE(Click("DPI_color_option_2"));
         EXPECT_EQ(picked.opened, 1);
     }
-    EXPECT_EQ(device->GetStageColour(kStage), 0x102030u);
+    EXPECT_EQ(device->Mouse().GetStageColour(kStage), 0x102030u);
     EXPECT_EQ(OnPage("DPI_color_option_2")->GetBkColor(), 0xFF102030u);
     EXPECT_GT(settingsWrites(), 0u);
     const std::vector<uint8_t> block =
         mouse->Core().ReadRegion(sim::Region::Settings, 0, kBlockLength);
     EXPECT_EQ((std::vector<uint8_t>(block.begin() + red, block.begin() + red + 3)),
               (std::vector<uint8_t>{16, 32, 48}));
-    const Json::Value stages =
-        profiles::CJsonFile().Read(device->GetProfileName())["Device"][0]["DPIStages"]["StageDPIs"];
+    const Json::Value stages = profiles::CJsonFile().Read(
+        device->Model().GetProfileName())["Device"][0]["DPIStages"]["StageDPIs"];
     EXPECT_EQ(stages[kStage]["StageColorG"].asInt(), 32) << "kept in the profile";
     // The screen the window started on goes to the mouse with every block.
     EXPECT_EQ(Le16(block, 60), 1920);

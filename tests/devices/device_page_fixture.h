@@ -85,9 +85,9 @@ void BuildPage(testsupport::UiHarness& harness, ui::IDialogBuilderCallback& tags
     // As the device manager does it: configured, then placed.
     made->SetManager(&pm, nullptr, false);
     if (!profileName.empty())
-        made->SetCurrentProfileName(std::string(profileName));
+        made->Model().SetCurrentProfileName(std::string(profileName));
     made->Configure(setup);
-    made->SetLightRenderer(devicemanager::MakeLightRenderer(setup.kind));
+    made->Model().SetLightRenderer(devicemanager::MakeLightRenderer(setup.kind));
     auto* holder = dynamic_cast<ui::CContainerUI*>(window->FindControl("holder"));
     ASSERT_NE(holder, nullptr);
     holder->Add(std::move(*built));

@@ -75,8 +75,8 @@ protected:
     }
 
     void ConnectAndSync() {
-        ASSERT_TRUE(device->CommandProtocol().Connect(transport::ConnectionMode::Cable,
-                                                      headset->CommandPath()));
+        ASSERT_TRUE(device->Model().CommandProtocol().Connect(transport::ConnectionMode::Cable,
+                                                              headset->CommandPath()));
         device->SyncFromDevice();
         Settle();
     }
@@ -85,17 +85,18 @@ protected:
     // A change on the lighting panel, as the panel commits it: the code the
     // write reported.
     int Commit(const profiles::LightModeRecord& light) {
-        device->SetLightParams(light);
-        device->SaveProfileData();
-        device->LoadDeviceFiles();
+        device->Headset().SetLightParams(light);
+        device->Model().SaveProfileData();
+        device->Headset().LoadDeviceFiles();
         return devicetest::Outcome(harness, *device, [&](CommandQueue::Done done) {
-            device->WriteProfileSettings(SettingsWrite{}, std::move(done));
+            device->Headset().WriteProfileSettings(SettingsWrite{}, std::move(done));
         });
     }
     // Reads the lighting record again: 1 when it was read.
     int ReadState() {
         int read = -1;
-        device->ReadLightState(RequestKind::Refresh, [&read](bool ok) { read = ok ? 1 : 0; });
+        device->Headset().ReadLightState(RequestKind::Refresh,
+                                         [&read](bool ok) { read = ok ? 1 : 0; });
         Settle();
         return read;
     }
@@ -146,7 +147,7 @@ TEST_F(HeadsetDeviceTest, ThePageHasItsThirteenLightsAndItsPanels) {
         EXPECT_NE(window->FindControl(name), nullptr) << name;
     EXPECT_EQ(device->GetLightingPanel(),
               dynamic_cast<ILightingPanel*>(window->FindControl("LightControlItem")));
-    EXPECT_EQ(device->LightModeValues().size(), 10u);
+    EXPECT_EQ(device->Headset().LightModeValues().size(), 10u);
 }
 
 TEST_F(HeadsetDeviceTest, ALightingChangeShowsOnTheHeadsetsLights) {
@@ -187,7 +188,8 @@ TEST_F(HeadsetDeviceTest, ItsLightsMakeOnePassPerTimerTick) {
         breathe.direction = 1;  // up the curve
         ASSERT_EQ(Commit(breathe), 1);
         Ticks(c.ticks);
-        EXPECT_EQ(LedIntensity(device->GetLedColour(0)), kBreathingCurve[c.step] * 255 / 256)
+        EXPECT_EQ(LedIntensity(device->Model().GetLedColour(0)),
+                  kBreathingCurve[c.step] * 255 / 256)
             << "speed " << int(c.speed);
     }
 }
@@ -207,18 +209,18 @@ TEST_F(HeadsetDeviceTest, WithHostLightingOffNoColoursAreSent) {
     ASSERT_EQ(Commit(Static(0, 255, 0, 4)), 1);
     Ticks(4);
     ASSERT_TRUE(testsupport::Eventually([&] { return AllShow({0, 247, 0}); }));
-    device->SetHostLighting(false);
+    device->Model().SetHostLighting(false);
     harness.Clock().AdvanceUs(platform::kTimerTickUs);
     ASSERT_TRUE(testsupport::LightThreadRests(*device));
     // A command answered after the reports is the headset having taken them.
-    device->RefreshPowerStatus();
+    device->Model().RefreshPowerStatus();
     Settle();
     const size_t taken = headset->Leds().ReportsTaken();
     EXPECT_EQ(taken % 12, 0u);
     ASSERT_EQ(Commit(Static(255, 255, 255, 4)), 1);
     harness.Clock().AdvanceUs(8 * platform::kTimerTickUs);
     ASSERT_TRUE(testsupport::LightThreadRests(*device));
-    device->RefreshPowerStatus();
+    device->Model().RefreshPowerStatus();
     Settle();
     EXPECT_EQ(headset->Leds().ReportsTaken(), taken);
     EXPECT_TRUE(AllShow({0, 247, 0}));
@@ -226,8 +228,8 @@ TEST_F(HeadsetDeviceTest, WithHostLightingOffNoColoursAreSent) {
 
 TEST_F(HeadsetDeviceTest, AFailedReadKeepsTheRecord) {
     ConnectAndSync();
-    device->StopPreviewThread();
-    const LightStateRecord before = device->LightState();
+    device->Model().StopLightThread();
+    const LightStateRecord before = device->Headset().LightState();
     ASSERT_NE(before.bytes[mem::kOwnFrom], 0);
     struct Case {
         const char* what;
@@ -237,19 +239,19 @@ TEST_F(HeadsetDeviceTest, AFailedReadKeepsTheRecord) {
                           Case{"second error", Fault::SecondError}}) {
         headset->Core().InjectFault({c.fault, kReadSettings, 1, 1});
         EXPECT_EQ(ReadState(), 0) << c.what;
-        EXPECT_EQ(device->LightState(), before) << c.what;
+        EXPECT_EQ(device->Headset().LightState(), before) << c.what;
         headset->Core().ClearFaults();
     }
-    device->CommandProtocol().Disconnect();
+    device->Model().CommandProtocol().Disconnect();
     EXPECT_EQ(ReadState(), 0);
-    EXPECT_EQ(device->LightState(), before);
+    EXPECT_EQ(device->Headset().LightState(), before);
 }
 
 TEST_F(HeadsetDeviceTest, AWriteReportsDoneOnlyWhenTheHeadsetTookIt) {
     EXPECT_EQ(Commit(Static(1, 2, 3, 4)), 0);  // not attached: nothing sent
     EXPECT_EQ(headset->Core().ReceivedCount(), 0u);
     ConnectAndSync();
-    device->StopPreviewThread();
+    device->Model().StopLightThread();
     headset->Core().InjectFault({Fault::Rejected, kWriteSettings});
     EXPECT_EQ(Commit(Static(1, 2, 3, 4)), -102);
     EXPECT_EQ(Commit(Static(1, 2, 3, 4)), 1);
@@ -258,45 +260,45 @@ TEST_F(HeadsetDeviceTest, AWriteReportsDoneOnlyWhenTheHeadsetTookIt) {
 
 TEST_F(HeadsetDeviceTest, LevelsFromTheHeadsetOrTheProfileStayWithinTheirTables) {
     ConnectAndSync();
-    device->StopPreviewThread();
+    device->Model().StopLightThread();
     const std::array<uint8_t, 3> strange = {0x01, 9, 200};  // mode 1, brightness 9, speed 200
     headset->Core().WriteRegion(Region::Settings, 1, strange);
     ASSERT_EQ(ReadState(), 1);
-    EXPECT_EQ(device->LightState().Mode(), 1);
-    EXPECT_EQ(device->LightState().Brightness(), 4);
-    EXPECT_EQ(device->LightState().Speed(), 0);
+    EXPECT_EQ(device->Headset().LightState().Mode(), 1);
+    EXPECT_EQ(device->Headset().LightState().Brightness(), 4);
+    EXPECT_EQ(device->Headset().LightState().Speed(), 0);
 
     profiles::LightModeRecord light = Static(9, 9, 9, 250);
     light.speed = 99;
     ASSERT_EQ(Commit(light), 1);
-    EXPECT_EQ(device->GetLightParams().brightness, 4);
-    EXPECT_EQ(device->LightState().Speed(), 4);
+    EXPECT_EQ(device->Model().GetLightParams().brightness, 4);
+    EXPECT_EQ(device->Headset().LightState().Speed(), 4);
     EXPECT_EQ(Record()[mem::kSpeed], 0);
     EXPECT_EQ(Record()[mem::kBrightness], 4);
 }
 
 TEST_F(HeadsetDeviceTest, TheStatusNeverSaysWireless) {
     ConnectAndSync();
-    device->RefreshPowerStatus();
+    device->Model().RefreshPowerStatus();
     Settle();
     ASSERT_EQ(power.calls, 1);
     EXPECT_EQ(power.shown, (std::array<uint8_t, 6>{0x01, 0, 0, 0, 0, 0}));
     headset->Core().InjectFault({Fault::NoAnswer, 0x1A});
-    device->RefreshPowerStatus();
+    device->Model().RefreshPowerStatus();
     Settle();
     EXPECT_EQ(power.calls, 1);
 }
 
 TEST_F(HeadsetDeviceTest, AnEventCollectionThatDoesNotOpenLeavesNoThreadBehind) {
-    using Slot = CNorvalisUSBDevice::EventSlot;
-    EXPECT_FALSE(device->OpenEventCollection((folder / "gone.sock").string(), Slot::Cable));
-    EXPECT_FALSE(device->IsEventCollectionOpen(Slot::Cable));
-    EXPECT_TRUE(device->IsEventThreadRunning(Slot::Cable));
-    device->CloseEventCollection(Slot::Cable);
-    EXPECT_FALSE(device->IsEventThreadRunning(Slot::Cable));
+    using Slot = DeviceModel::EventSlot;
+    EXPECT_FALSE(device->Model().OpenEventCollection((folder / "gone.sock").string(), Slot::Cable));
+    EXPECT_FALSE(device->Model().IsEventCollectionOpen(Slot::Cable));
+    EXPECT_TRUE(device->Model().IsEventThreadRunning(Slot::Cable));
+    device->Model().CloseEventCollection(Slot::Cable);
+    EXPECT_FALSE(device->Model().IsEventThreadRunning(Slot::Cable));
     // The real collection opens afterwards.
-    EXPECT_TRUE(device->OpenEventCollection(headset->EventPath(), Slot::Cable));
-    device->CloseEventCollection(Slot::Cable);
+    EXPECT_TRUE(device->Model().OpenEventCollection(headset->EventPath(), Slot::Cable));
+    device->Model().CloseEventCollection(Slot::Cable);
 }
 
 }  // namespace

@@ -86,15 +86,15 @@ protected:
     }
 
     void Connect() {
-        ASSERT_TRUE(device->CommandProtocol().Connect(transport::ConnectionMode::Cable,
-                                                      keyboard->CommandPath()));
+        ASSERT_TRUE(device->Model().CommandProtocol().Connect(transport::ConnectionMode::Cable,
+                                                              keyboard->CommandPath()));
     }
     // Connected and read, as the selector item does when the keyboard comes.
     void ConnectAndSync() {
         Connect();
         device->SyncFromDevice();
         Settle();
-        device->StopLightThread();
+        device->Model().StopLightThread();
         keyboard->Core().ClearLog();
     }
     // What the page asked of the keyboard is done, and its outcome shown.
@@ -120,7 +120,7 @@ protected:
         return ui::CResourceManager::GetInstance()->GetText(id);
     }
     fs::path ProfilePath() {
-        return *profiles::ProfileFilePath("keyboard", device->GetCurrentProfileName());
+        return *profiles::ProfileFilePath("keyboard", device->Model().GetCurrentProfileName());
     }
     Json::Value SavedProfile() { return profiles::CJsonFile().Read(ProfilePath()); }
     // Which option of a numbered group is selected (-1: none, -2: several).
@@ -223,7 +223,7 @@ TEST_F(KeyboardDeviceTest, SyncShowsTheKeyboardsSettingsAndKeepsThemInTheProfile
     Connect();
     device->SyncFromDevice();
     Settle();
-    device->StopLightThread();
+    device->Model().StopLightThread();
 
     EXPECT_TRUE(Option("winlockflag_option")->IsSelected());
     EXPECT_TRUE(Option("6flag_option")->IsSelected());
@@ -231,15 +231,15 @@ TEST_F(KeyboardDeviceTest, SyncShowsTheKeyboardsSettingsAndKeepsThemInTheProfile
     // The rest comes from the profile (the defaults for a new one).
     EXPECT_EQ(Chosen("polling_rate_option_"), 3);
     EXPECT_EQ(Chosen("repeat_delay_check_"), 1);
-    EXPECT_EQ(device->GetKeyList().size(), 170u);
+    EXPECT_EQ(device->Keyboard().GetKeyList().size(), 170u);
     const Json::Value saved = SavedProfile();
     ASSERT_TRUE(saved.isObject()) << ProfilePath();
-    EXPECT_EQ(device->Profile().GetKeyboardSystem().winLockFlag, 1);
-    EXPECT_EQ(device->Tables().KeyCount(), keyboard->Model().KeyCount());
-    const size_t esc = device->Maps().deviceKey[kEsc];
-    ASSERT_LT(esc, device->Tables().KeyCount());
-    EXPECT_EQ((std::vector<uint8_t>(device->Tables().keyMatrix.begin() + esc * 3,
-                                    device->Tables().keyMatrix.begin() + esc * 3 + 3)),
+    EXPECT_EQ(device->Keyboard().Profile().GetKeyboardSystem().winLockFlag, 1);
+    EXPECT_EQ(device->Keyboard().Tables().KeyCount(), keyboard->Model().KeyCount());
+    const size_t esc = device->Keyboard().Maps().deviceKey[kEsc];
+    ASSERT_LT(esc, device->Keyboard().Tables().KeyCount());
+    EXPECT_EQ((std::vector<uint8_t>(device->Keyboard().Tables().keyMatrix.begin() + esc * 3,
+                                    device->Keyboard().Tables().keyMatrix.begin() + esc * 3 + 3)),
               (std::vector<uint8_t>{0x20, 0x00, 0x29}))
         << "Esc's position is tied to the keyboard's Esc";
 }
@@ -248,7 +248,7 @@ TEST_F(KeyboardDeviceTest, ASystemChangeReachesTheKeyboardInOneTransfer) {
     ConnectAndSync();
     const std::vector<uint8_t> before = Record();
     Option("polling_rate_option_1")->Selected(true, false);
-    device->OnSettingsControl("polling_rate_option_1", 1);
+    device->OnSettingsControl("polling_rate_option_1", 1, SettingsChange::Chosen);
     Settle();
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kBegin, kWriteSettings, kEnd}));
     const std::vector<uint8_t> after = Record();
@@ -256,43 +256,43 @@ TEST_F(KeyboardDeviceTest, ASystemChangeReachesTheKeyboardInOneTransfer) {
     for (size_t i : {size_t{9}, size_t{10}, size_t{23}, size_t{30}})
         EXPECT_EQ(after[i], before[i]) << "byte " << i << " is carried";
     EXPECT_EQ(after[record_offset::kZero], 0);
-    EXPECT_EQ(device->Profile().GetKeyboardSystem().pollingRate, 1);
+    EXPECT_EQ(device->Keyboard().Profile().GetKeyboardSystem().pollingRate, 1);
 
     // The repeat values live in the profile only.
     keyboard->Core().ClearLog();
-    device->OnSettingsControl("repeat_delay_check_2", 2);
+    device->OnSettingsControl("repeat_delay_check_2", 2, SettingsChange::Chosen);
     Settle();
-    EXPECT_EQ(device->GetSystemStages().repeatDelay, 2);
+    EXPECT_EQ(device->Keyboard().GetSystemStages().repeatDelay, 2);
     EXPECT_EQ(Record()[record_offset::kPollingRate], 1);
     EXPECT_EQ(SavedProfile()["Device"][0]["SystemStages"]["RepeatDelay"].asInt(), 2)
         << SavedProfile().toStyledString().substr(0, 300);
 
     // A number outside the group changes nothing and sends nothing.
     keyboard->Core().ClearLog();
-    device->OnSettingsControl("polling_rate_option_9", 9);
+    device->OnSettingsControl("polling_rate_option_9", 9, SettingsChange::Chosen);
     Settle();
     EXPECT_TRUE(Sequence().empty());
-    EXPECT_EQ(device->GetSystemStages().pollingRate, 1);
+    EXPECT_EQ(device->Keyboard().GetSystemStages().pollingRate, 1);
 }
 
 TEST_F(KeyboardDeviceTest, AFailedReadKeepsTheStateAndTheProfile) {
     ConnectAndSync();
-    profiles::KeyboardSystemRecord system = device->GetSystemStages();
+    profiles::KeyboardSystemRecord system = device->Keyboard().GetSystemStages();
     system.winLockFlag = 1;
-    device->SetSystemStages(system);
-    device->SaveProfileData();
+    device->Keyboard().SetSystemStages(system);
+    device->Model().SaveProfileData();
     const auto savedBefore = SavedProfile();
-    const StateBlock stateBefore = device->State();
+    const StateBlock stateBefore = device->Keyboard().State();
 
     keyboard->Core().InjectFault({.fault = Fault::StatusError, .command = kReadSettings});
     device->RefreshFromDevice();
     Settle();
-    EXPECT_EQ(device->GetSystemStages().winLockFlag, 1);
-    EXPECT_EQ(device->State().mode, stateBefore.mode);
+    EXPECT_EQ(device->Keyboard().GetSystemStages().winLockFlag, 1);
+    EXPECT_EQ(device->Keyboard().State().mode, stateBefore.mode);
     EXPECT_EQ(SavedProfile(), savedBefore);
 
     // With the link closed, too.
-    device->CommandProtocol().Disconnect();
+    device->Model().CommandProtocol().Disconnect();
     device->RefreshFromDevice();
     Settle();
     EXPECT_EQ(SavedProfile(), savedBefore);
@@ -301,9 +301,11 @@ TEST_F(KeyboardDeviceTest, AFailedReadKeepsTheStateAndTheProfile) {
 TEST_F(KeyboardDeviceTest, WritesReportWhatHappened) {
     ConnectAndSync();
     auto settings = [&](CommandQueue::Done done) {
-        device->WriteProfileSettings(SettingsWrite{}, std::move(done));
+        device->Keyboard().WriteProfileSettings(SettingsWrite{}, std::move(done));
     };
-    auto keys = [&](CommandQueue::Done done) { device->WriteKeyLayer(0, std::move(done)); };
+    auto keys = [&](CommandQueue::Done done) {
+        device->Keyboard().WriteKeyLayer(0, std::move(done));
+    };
     keyboard->Core().InjectFault({.fault = Fault::StatusError, .command = kWriteSettings});
     EXPECT_EQ(Outcome(settings), -102);
     keyboard->Core().ClearFaults();
@@ -314,26 +316,28 @@ TEST_F(KeyboardDeviceTest, WritesReportWhatHappened) {
     keyboard->Core().ClearFaults();
     EXPECT_EQ(Outcome(keys), 1);
 
-    device->CommandProtocol().Disconnect();
+    device->Model().CommandProtocol().Disconnect();
     EXPECT_EQ(Outcome(settings), 0);
     EXPECT_EQ(Outcome(keys), 0);
 }
 
 TEST_F(KeyboardDeviceTest, KeysAreSentByDeviceIndexOnBothLayers) {
     ConnectAndSync();
-    std::vector<profiles::KeyAssignEntry> keys = device->GetKeyList();
+    std::vector<profiles::KeyAssignEntry> keys = device->Keyboard().GetKeyList();
     // F1 sends A; Tab's Fn layer sends Esc.
     keys[kF1].normal.type = 0x20;
     keys[kF1].normal.param1 = 0;
     keys[kF1].normal.param2 = 0x04;
     keys[kTab].fn = keys[kEsc].defaultCode;
-    device->SetKeyList(keys);
-    ASSERT_EQ(Outcome([&](CommandQueue::Done done) { device->WriteKeyLayer(0, std::move(done)); }),
+    device->Keyboard().SetKeyList(keys);
+    ASSERT_EQ(Outcome([&](CommandQueue::Done done) {
+                  device->Keyboard().WriteKeyLayer(0, std::move(done));
+              }),
               1);
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kInfo, kBegin, kWriteKeys, kWriteFnKeys, kEnd}));
-    const size_t f1 = device->Maps().deviceKey[kF1];
-    const size_t tab = device->Maps().deviceKey[kTab];
-    const size_t a = device->Maps().deviceKey[kA];
+    const size_t f1 = device->Keyboard().Maps().deviceKey[kF1];
+    const size_t tab = device->Keyboard().Maps().deviceKey[kTab];
+    const size_t a = device->Keyboard().Maps().deviceKey[kA];
     ASSERT_NE(f1, kNoIndex);
     const std::vector<uint8_t> normal = keyboard->Core().ReadRegion(Region::KeyTable, 0, 512);
     const std::vector<uint8_t> fn = keyboard->Core().ReadRegion(Region::KeyTable2, 0, 512);
@@ -374,28 +378,28 @@ void WriteMacros(const fs::path& folder, const std::vector<size_t>& events) {
 
 TEST_F(KeyboardDeviceTest, AProfileAppliedSendsSettingsMacrosAndKeysInOrder) {
     ConnectAndSync();
-    WriteMacros(device->UserFolder(), {3, 5});
-    std::vector<profiles::KeyAssignEntry> keys = device->GetKeyList();
+    WriteMacros(device->Model().UserFolder(), {3, 5});
+    std::vector<profiles::KeyAssignEntry> keys = device->Keyboard().GetKeyList();
     // Position order decides the image order: F1 uses macro 1, Tab macro 0.
     keys[kF1].normal.type = kMacroKeyType;
     keys[kF1].normal.param1 = 1;
     keys[kTab].normal.type = kMacroKeyType;
     keys[kTab].normal.param1 = 0;
-    device->SetKeyList(keys);
-    device->SaveProfileData();
+    device->Keyboard().SetKeyList(keys);
+    device->Model().SaveProfileData();
     keyboard->Core().ClearLog();
 
     // The order the window drives when a profile is selected.
-    ASSERT_EQ(device->LoadCurrentProfile(), 1);
-    device->ApplyKeyLayer();
+    ASSERT_EQ(device->Keyboard().LoadCurrentProfile(), 1);
+    device->Keyboard().ForgetMissingMacros();
     device->UpdatePage();
     std::vector<int> codes;
     auto note = [&codes](int code) { codes.push_back(code); };
-    device->WriteProfileSettings(SettingsWrite{}, note);
-    const std::vector<uint8_t> macros = device->GetMacroList();
+    device->Keyboard().WriteProfileSettings(SettingsWrite{}, note);
+    const std::vector<uint8_t> macros = device->Keyboard().GetMacroList();
     EXPECT_EQ(macros, (std::vector<uint8_t>{1, 0}));
-    ASSERT_EQ(device->WriteMacros(macros, note), 0);
-    device->WriteKeyLayer(0, note);
+    ASSERT_EQ(device->Keyboard().WriteMacros(macros, note), 0);
+    device->Keyboard().WriteKeyLayer(0, note);
     Settle();
     EXPECT_EQ(codes, (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(Sequence(),
@@ -410,8 +414,8 @@ TEST_F(KeyboardDeviceTest, AProfileAppliedSendsSettingsMacrosAndKeysInOrder) {
     EXPECT_EQ(image[20], 5);
     EXPECT_EQ(image[44], 3);
     const std::vector<uint8_t> normal = keyboard->Core().ReadRegion(Region::KeyTable, 0, 512);
-    const size_t f1 = device->Maps().deviceKey[kF1];
-    const size_t tab = device->Maps().deviceKey[kTab];
+    const size_t f1 = device->Keyboard().Maps().deviceKey[kF1];
+    const size_t tab = device->Keyboard().Maps().deviceKey[kTab];
     EXPECT_EQ(normal[f1 * 3], kMacroKeyType);
     EXPECT_EQ(normal[f1 * 3 + 1], 0) << "macro 1 is the image's first";
     EXPECT_EQ(normal[tab * 3 + 1], 1);
@@ -426,24 +430,24 @@ TEST_F(KeyboardDeviceTest, MacrosTooLongForTheKeyboardAreNotSent) {
     info[info_byte::kMacroCapacity] = 1;
     keyboard->Core().WriteRegion(Region::Info, 0, info);
     ConnectAndSync();
-    WriteMacros(device->UserFolder(), {3, 30});
+    WriteMacros(device->Model().UserFolder(), {3, 30});
     const std::vector<uint8_t> numbers = {0, 1};
     const int total = 16 + 2 * 2 + (4 + 3 * 4) + (4 + 30 * 4);
-    EXPECT_EQ(device->WriteMacros(numbers), (total - 128) / 4 + 1);
+    EXPECT_EQ(device->Keyboard().WriteMacros(numbers), (total - 128) / 4 + 1);
     Settle();
     EXPECT_TRUE(Sequence().empty());
     // No macro used: nothing at all.
-    EXPECT_EQ(device->WriteMacros({}), 0);
+    EXPECT_EQ(device->Keyboard().WriteMacros({}), 0);
     Settle();
     EXPECT_TRUE(Sequence().empty());
 
     // Room that shrank after the keyboard was read: it looks again before it
     // sends, and sends none of it.
-    WriteMacros(device->UserFolder(), {3, 3});
+    WriteMacros(device->Model().UserFolder(), {3, 3});
     info[info_byte::kMacroCapacity] = 0;
     keyboard->Core().WriteRegion(Region::Info, 0, info);
     int code = -999;
-    EXPECT_EQ(device->WriteMacros(numbers, [&code](int c) { code = c; }), 0);
+    EXPECT_EQ(device->Keyboard().WriteMacros(numbers, [&code](int c) { code = c; }), 0);
     Settle();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kInfo}));
@@ -457,9 +461,9 @@ TEST_F(KeyboardDeviceTest, FnLayerLocksTheReservedKeysOnTheKeyPage) {
     EXPECT_TRUE(device->GetKeyButton(kEsc)->IsEnabled());
 
     Option("keyset_fn")->Selected(true, false);
-    device->OnSettingsControl("keyset_fn", -1);
-    EXPECT_TRUE(device->IsFnEditing());
-    EXPECT_TRUE(device->Profile().GetFnKeysetFlag());
+    device->OnSettingsControl("keyset_fn", -1, SettingsChange::Chosen);
+    EXPECT_TRUE(device->Keyboard().IsFnEditing());
+    EXPECT_TRUE(device->Keyboard().Profile().GetFnKeysetFlag());
     for (int p : {kEsc, kF1, kTab, kFn})
         EXPECT_FALSE(device->GetKeyButton(p)->IsEnabled()) << p;
     EXPECT_TRUE(device->GetKeyButton(kA)->IsEnabled());
@@ -478,9 +482,9 @@ TEST_F(KeyboardDeviceTest, FnLayerLocksTheReservedKeysOnTheKeyPage) {
 
 TEST_F(KeyboardDeviceTest, SelectingKeysFollowsTheirEdits) {
     ConnectAndSync();
-    std::vector<profiles::KeyAssignEntry> keys = device->GetKeyList();
+    std::vector<profiles::KeyAssignEntry> keys = device->Keyboard().GetKeyList();
     keys[kTab].normal.param2 = 0x04;  // Tab sends A now
-    device->SetKeyList(keys);
+    device->Keyboard().SetKeyList(keys);
     auto selected = [&](int p) { return device->GetKeyButton(p)->HasEditedMark(); };
 
     device->SelectKey(kEsc);
@@ -496,30 +500,30 @@ TEST_F(KeyboardDeviceTest, SelectingKeysFollowsTheirEdits) {
 }
 
 TEST_F(KeyboardDeviceTest, FullRedIsStoredAsTheKeyboardTakesIt) {
-    profiles::LightModeRecord light = device->GetLightParams();
+    profiles::LightModeRecord light = device->Model().GetLightParams();
     light.red = 0xFF;
-    device->SetLightParams(light);
-    EXPECT_EQ(device->GetLightParams().red, 0xFE);
-    EXPECT_EQ(device->Profile().GetLightInfo().red, 0xFE);
+    device->Keyboard().SetLightParams(light);
+    EXPECT_EQ(device->Model().GetLightParams().red, 0xFE);
+    EXPECT_EQ(device->Keyboard().Profile().GetLightInfo().red, 0xFE);
 }
 
 TEST_F(KeyboardDeviceTest, CustomColoursSurviveAFailedReadAndGoWhereTheLedsAre) {
     ConnectAndSync();
-    profiles::LightModeRecord light = device->GetLightParams();
+    profiles::LightModeRecord light = device->Model().GetLightParams();
     light.selectItem = kCustomPerKeyMode;  // the per-key mode (values equal indices)
     light.red = 0x10;
     light.green = 0x20;
     light.blue = 0x30;
-    device->SetLightParams(light);
-    ASSERT_TRUE(device->InCustomMode());
+    device->Keyboard().SetLightParams(light);
+    ASSERT_TRUE(device->Keyboard().InCustomMode());
     keyboard->Core().ClearLog();
 
-    device->PaintCustomKey(kEsc);
+    device->Keyboard().PaintCustomKey(kEsc);
     Settle();
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kWritePage}));
-    const size_t slot = device->Maps().ledSlot[kEsc];
+    const size_t slot = device->Keyboard().Maps().ledSlot[kEsc];
     ASSERT_NE(slot, kNoIndex);
-    const uint8_t group = device->GetLightParams().customGroup;
+    const uint8_t group = device->Model().GetLightParams().customGroup;
     const std::vector<uint8_t> page =
         keyboard->Core().ReadRegion(Region::Paged, group * kColourPageSize + slot * 3, 3);
     EXPECT_EQ(page, (std::vector<uint8_t>{0x10, 0x20, 0x30}));
@@ -527,58 +531,64 @@ TEST_F(KeyboardDeviceTest, CustomColoursSurviveAFailedReadAndGoWhereTheLedsAre) 
     // A failed read leaves the painted colours alone and writes nothing back.
     keyboard->Core().ClearLog();
     keyboard->Core().InjectFault({.fault = Fault::StatusError, .command = kReadPage});
-    EXPECT_EQ(Outcome([&](CommandQueue::Done done) { device->ReadCustomColours(std::move(done)); }),
+    EXPECT_EQ(Outcome([&](CommandQueue::Done done) {
+                  device->Keyboard().ReadCustomColours(std::move(done));
+              }),
               -102);
-    EXPECT_EQ(device->CustomColours()[kEsc].red, 0x10);
+    EXPECT_EQ(device->Keyboard().CustomColours()[kEsc].red, 0x10);
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kReadPage}));
 
     // Outside the per-key mode nothing is painted or written.
     light.selectItem = 0;
-    device->SetLightParams(light);
+    device->Keyboard().SetLightParams(light);
     keyboard->Core().ClearLog();
-    device->PaintCustomKey(kF1);
-    EXPECT_EQ(
-        Outcome([&](CommandQueue::Done done) { device->WriteCustomColours(std::move(done)); }), 1);
+    device->Keyboard().PaintCustomKey(kF1);
+    EXPECT_EQ(Outcome([&](CommandQueue::Done done) {
+                  device->Keyboard().WriteCustomColours(std::move(done));
+              }),
+              1);
     EXPECT_TRUE(Sequence().empty());
 }
 
 TEST_F(KeyboardDeviceTest, FillingColoursStaysWithinTheLights) {
     ConnectAndSync();
-    profiles::LightModeRecord light = device->GetLightParams();
+    profiles::LightModeRecord light = device->Model().GetLightParams();
     light.selectItem = kCustomPerKeyMode;
     light.red = 0xFF;
     light.green = 1;
     light.blue = 2;
-    device->SetLightParams(light);
-    const std::vector<profiles::CustomColourRecord> before = device->CustomColours();
-    device->FillCustomColours(true);
-    ASSERT_EQ(device->CustomColours().size(), static_cast<size_t>(device->GetLightCount()));
-    EXPECT_EQ(device->CustomColours()[kEsc].red, 0xFE);
-    EXPECT_EQ(device->CustomColours()[125].green, 1);
+    device->Keyboard().SetLightParams(light);
+    const std::vector<profiles::CustomColourRecord> before = device->Keyboard().CustomColours();
+    device->Keyboard().FillCustomColours(true);
+    ASSERT_EQ(device->Keyboard().CustomColours().size(),
+              static_cast<size_t>(device->GetLightCount()));
+    EXPECT_EQ(device->Keyboard().CustomColours()[kEsc].red, 0xFE);
+    EXPECT_EQ(device->Keyboard().CustomColours()[125].green, 1);
     if (before.size() > 126) {
-        EXPECT_EQ(device->CustomColours()[126], before[126]) << "only the keys take the colour";
+        EXPECT_EQ(device->Keyboard().CustomColours()[126], before[126])
+            << "only the keys take the colour";
     }
-    device->FillCustomColours(false);
-    EXPECT_EQ(device->CustomColours()[kEsc].red, 0);
+    device->Keyboard().FillCustomColours(false);
+    EXPECT_EQ(device->Keyboard().CustomColours()[kEsc].red, 0);
 }
 
 TEST_F(KeyboardDeviceTest, TheKeyboardGoingAwayMidWriteLeavesNoHalfWrittenProfile) {
     ConnectAndSync();
-    device->OnSettingsControl("repeat_delay_check_3", 3);
+    device->OnSettingsControl("repeat_delay_check_3", 3, SettingsChange::Chosen);
     Settle();
     const Json::Value before = SavedProfile();
     keyboard->Core().InjectFault({.fault = Fault::Unplug, .command = kWriteSettings});
     Option("winlockflag_option")->Selected(true, false);
-    device->OnSettingsControl("winlockflag_option", -1);
+    device->OnSettingsControl("winlockflag_option", -1, SettingsChange::Chosen);
     Settle();
     // The profile holds the change whole; the keyboard gets it when it is back.
     const Json::Value after = SavedProfile();
     ASSERT_TRUE(after.isObject());
     EXPECT_EQ(after["Device"][0]["SystemStages"]["RepeatDelay"],
               before["Device"][0]["SystemStages"]["RepeatDelay"]);
-    EXPECT_EQ(device->Profile().GetKeyboardSystem().winLockFlag, 1);
+    EXPECT_EQ(device->Keyboard().Profile().GetKeyboardSystem().winLockFlag, 1);
     EXPECT_NE(Outcome([&](CommandQueue::Done done) {
-                  device->WriteProfileSettings(SettingsWrite{}, std::move(done));
+                  device->Keyboard().WriteProfileSettings(SettingsWrite{}, std::move(done));
               }),
               1);
 }
@@ -586,26 +596,27 @@ TEST_F(KeyboardDeviceTest, TheKeyboardGoingAwayMidWriteLeavesNoHalfWrittenProfil
 TEST_F(KeyboardDeviceTest, SlotEventsFromTheKeyboardReachThePage) {
     ConnectAndSync();
     // Straight in: slot 3 active, sub-state 2 into record byte 17.
-    device->OnDeviceEventCode(0x1123);
-    EXPECT_EQ(device->State().activeSlot, 3);
-    EXPECT_EQ(device->LastRecord()[record_offset::kSubState], 2);
+    device->Keyboard().OnEventCode(0x1123, DeviceModel::EventSlot::Cable);
+    EXPECT_EQ(device->Keyboard().State().activeSlot, 3);
+    EXPECT_EQ(device->Keyboard().LastRecord()[record_offset::kSubState], 2);
 
     // From the keyboard's event collection, through its thread to the UI thread.
     ASSERT_TRUE(
-        device->OpenEventCollection(keyboard->EventPath(), CNorvalisUSBDevice::EventSlot::Cable));
+        device->Model().OpenEventCollection(keyboard->EventPath(), DeviceModel::EventSlot::Cable));
     ASSERT_TRUE(keyboard->SendConsumerKey(0x1005));
-    EXPECT_TRUE(harness.Loop().PumpUntil([&] { return device->State().activeSlot == 5; },
+    EXPECT_TRUE(harness.Loop().PumpUntil([&] { return device->Keyboard().State().activeSlot == 5; },
                                          platform::Millis(10000)));
-    EXPECT_EQ(device->LastRecord()[record_offset::kSubState], 2) << "0x10.. carries no sub-state";
-    device->CloseEventCollection(CNorvalisUSBDevice::EventSlot::Cable);
+    EXPECT_EQ(device->Keyboard().LastRecord()[record_offset::kSubState], 2)
+        << "0x10.. carries no sub-state";
+    device->Model().CloseEventCollection(DeviceModel::EventSlot::Cable);
 }
 
 TEST_F(KeyboardDeviceTest, ACapturedKeyBecomesTheSelectedKeysFunction) {
     ConnectAndSync();
-    keys::CKeySetControlUI* panel = device->GetKeyPanel();
+    keys::CKeySetControlUI* panel = device->KeyPanel();
     ASSERT_NE(panel, nullptr);
     auto normalOf = [&](int p) {
-        const profiles::KeyCode& c = device->GetKeyList()[static_cast<size_t>(p)].normal;
+        const profiles::KeyCode& c = device->Keyboard().GetKeyList()[static_cast<size_t>(p)].normal;
         return std::vector<int>{c.type, c.param1, c.param2};
     };
     struct Case {
@@ -648,7 +659,7 @@ class KeyboardPreviewStreamTest : public KeyboardDeviceTest {
 protected:
     void TearDown() override {
         if (device != nullptr)
-            device->StopLightThread();
+            device->Model().StopLightThread();
         KeyboardDeviceTest::TearDown();
     }
     // Whole frames: each goes in pieces, the first at offset 0.
@@ -659,18 +670,18 @@ protected:
         return n;
     }
     std::vector<uint8_t> LiveColourAt(int position) {
-        return keyboard->Core().ReadRegion(Region::LiveFrame,
-                                           size_t{device->Maps().ledSlot[position]} * 3, 3);
+        return keyboard->Core().ReadRegion(
+            Region::LiveFrame, size_t{device->Keyboard().Maps().ledSlot[position]} * 3, 3);
     }
     void ChooseMode(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-        profiles::LightModeRecord light = device->GetLightParams();
+        profiles::LightModeRecord light = device->Model().GetLightParams();
         light.selectItem = index;
         light.brightness = 4;
         light.speed = 4;
         light.red = red;
         light.green = green;
         light.blue = blue;
-        device->SetLightParams(light);
+        device->Keyboard().SetLightParams(light);
     }
     // The keyboard taking the frames: the light thread makes a pass on each tick.
     void Ticks(int n) { ASSERT_TRUE(testsupport::AdvanceLightTicks(harness.Clock(), *device, n)); }
@@ -681,26 +692,26 @@ protected:
 
 TEST_F(KeyboardPreviewStreamTest, HostDrivenModesReachTheKeyboardWithTheWindowHidden) {
     ConnectAndSync();
-    ASSERT_NE(device->LightRenderer(), nullptr);
-    ChooseMode(30, 200, 100, 50);   // the host's colour
-    device->SetWindowShown(false);  // hidden or minimised: nobody sees the picture
-    device->StartLightThread();
+    ASSERT_NE(device->Model().LightRenderer(), nullptr);
+    ChooseMode(30, 200, 100, 50);           // the host's colour
+    device->Model().SetWindowShown(false);  // hidden or minimised: nobody sees the picture
+    device->Model().StartLightThread();
     // Each light's colour, scaled by its brightness, where its LED sits.
     const std::vector<uint8_t> expected = {200 * 255 / 256, 100 * 255 / 256, 50 * 255 / 256};
     // One colour stands: a frame, and the same again 125 ms later to keep the
     // keyboard in host lighting (frames go on ticks 4 apart, repeats 8 apart).
     Ticks(12);
-    ASSERT_TRUE(device->Queue().WaitIdle(std::chrono::seconds(10)));
+    ASSERT_TRUE(device->Model().Queue().WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(LiveFrames(), 2u);
     EXPECT_EQ(LiveColourAt(kA), expected);
     EXPECT_EQ(LiveColourAt(kEsc), expected);
-    device->StopLightThread();
+    device->Model().StopLightThread();
 
     // The keyboard's own modes take no frames from the host.
     ChooseMode(6, 1, 2, 3);
     keyboard->Core().ClearLog();
-    device->SetWindowShown(true);
-    device->StartLightThread();
+    device->Model().SetWindowShown(true);
+    device->Model().StartLightThread();
     Present(4);
     Present(4);
     EXPECT_EQ(LiveFrames(), 0u);
@@ -709,7 +720,7 @@ TEST_F(KeyboardPreviewStreamTest, HostDrivenModesReachTheKeyboardWithTheWindowHi
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->GetLightColour(), 0x030201u);
     EXPECT_EQ(key->GetLightAlpha(), 255);
-    device->StopLightThread();
+    device->Model().StopLightThread();
 }
 
 // A keyboard driven by the host leaves host lighting after about 200 ms
@@ -722,23 +733,24 @@ TEST_F(KeyboardPreviewStreamTest, NoFrameGapReachesTheKeyboardsLimitWhileOtherEx
     platform::ScopedClock scoped(realTime);
     ConnectAndSync();
     ChooseMode(30, 200, 100, 50);  // the host's colour: the same frame, kept alive
-    device->SetWindowShown(false);
-    device->StartLightThread();
+    device->Model().SetWindowShown(false);
+    device->Model().StartLightThread();
     using std::chrono::milliseconds;
     auto wait = [](int ms) { std::this_thread::sleep_for(milliseconds(ms)); };
     wait(300);
     keyboard->Core().InjectFault({.fault = Fault::NoAnswer, .command = kReadStatus});
-    device->RefreshPowerStatus();
+    device->Model().RefreshPowerStatus();
     wait(1300);
     keyboard->Core().InjectFault({.fault = Fault::NoAnswer, .command = kLiveColours});
     wait(300);
     keyboard->Core().InjectFault(
         {.fault = Fault::SlowAnswer, .command = kWriteSettings, .delay = milliseconds(400)});
     int written = -999;
-    device->WriteProfileSettings(SettingsWrite{}, [&written](int code) { written = code; });
+    device->Keyboard().WriteProfileSettings(SettingsWrite{},
+                                            [&written](int code) { written = code; });
     wait(700);
     Settle();
-    device->StopLightThread();
+    device->Model().StopLightThread();
     EXPECT_EQ(written, 1) << "the slow write was answered in time";
 
     std::vector<std::chrono::steady_clock::time_point> starts;
@@ -760,17 +772,18 @@ TEST_F(KeyboardPreviewStreamTest, NoFrameGapReachesTheKeyboardsLimitWhileOtherEx
 TEST_F(KeyboardPreviewStreamTest, AKeyPressLightsItsKeyInTheReactiveMode) {
     ConnectAndSync();
     ChooseMode(7, 10, 20, 30);
-    device->StartLightThread();
+    device->Model().StartLightThread();
     Present(1);  // the mode has started
     // A device key no position has: nothing lights.
-    device->OnDeviceEventCode(0x05FE);
+    device->Keyboard().OnEventCode(0x05FE, DeviceModel::EventSlot::Cable);
     // The keyboard reports the key's press by its own index.
-    const uint8_t deviceKey = device->Maps().deviceKey[kA];
+    const uint8_t deviceKey = device->Keyboard().Maps().deviceKey[kA];
     ASSERT_NE(deviceKey, kNoIndex);
-    device->OnDeviceEventCode(static_cast<uint16_t>(0x0500u | deviceKey));
+    device->Keyboard().OnEventCode(static_cast<uint16_t>(0x0500u | deviceKey),
+                                   DeviceModel::EventSlot::Cable);
     Present(1);
-    EXPECT_GT(devices::LedIntensity(device->GetLedColour(kA)), 0);
-    EXPECT_EQ(devices::LedIntensity(device->GetLedColour(kF1)), 0);
+    EXPECT_GT(devices::LedIntensity(device->Model().GetLedColour(kA)), 0);
+    EXPECT_EQ(devices::LedIntensity(device->Model().GetLedColour(kF1)), 0);
 }
 
 }  // namespace

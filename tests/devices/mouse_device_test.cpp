@@ -83,12 +83,12 @@ protected:
 
     void ConnectAndSync() {
         const bool receiver = GetParam() == Link::Receiver;
-        ASSERT_TRUE(device->CommandProtocol().Connect(
+        ASSERT_TRUE(device->Model().CommandProtocol().Connect(
             receiver ? transport::ConnectionMode::Receiver : transport::ConnectionMode::Cable,
             mouse->CommandPath(GetParam())));
         device->SyncFromDevice();
         Settle();
-        device->StopLightThread();
+        device->Model().StopLightThread();
         mouse->Core().ClearLog();
     }
     // What the page asked of the mouse is done, and its outcome shown.
@@ -99,7 +99,7 @@ protected:
     }
     int WriteSettings() {
         return Outcome([&](CommandQueue::Done done) {
-            device->WriteProfileSettings(SettingsWrite{}, std::move(done));
+            device->Mouse().WriteProfileSettings(SettingsWrite{}, std::move(done));
         });
     }
     std::vector<uint8_t> Sequence() {
@@ -165,8 +165,8 @@ TEST_P(MouseDeviceTest, ThePageHasItsButtonsLightsAndEveryNamedControl) {
 
 TEST_P(MouseDeviceTest, ConnectingReadsTheLimitsAndShowsTheProfilesStages) {
     ConnectAndSync();
-    EXPECT_EQ(device->Limits(), (DeviceLimits{12, 2048, 0x3325, 50, 63, 100}));
-    EXPECT_EQ(device->Buttons(), (ButtonMap{0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(device->Mouse().Limits(), (DeviceLimits{12, 2048, 0x3325, 50, 63, 100}));
+    EXPECT_EQ(device->Mouse().Buttons(), (ButtonMap{0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10}));
     auto* slider = Control<ui::CSliderUI>("DPI_slider_", 3);
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->GetMaxValue(), 63);
@@ -178,12 +178,12 @@ TEST_P(MouseDeviceTest, ConnectingReadsTheLimitsAndShowsTheProfilesStages) {
         EXPECT_EQ(Control<ui::CControlUI>("DPI_edit_", i)->GetText(), dpis[i]) << i;
     }
     // The mouse's own active stage (1) and its lighting came from its block.
-    EXPECT_EQ(device->GetActiveStage(), 1);
+    EXPECT_EQ(device->Mouse().GetActiveStage(), 1);
     EXPECT_TRUE(Control<ui::COptionUI>("DPI_select_check_", 1)->IsSelected());
     EXPECT_FALSE(Control<ui::COptionUI>("DPI_select_check_", 0)->IsSelected());
-    EXPECT_EQ(device->GetLightParams().selectItem, 2) << "mode value 2 is item 2";
-    EXPECT_EQ(device->GetLightParams().speed, 3);
-    EXPECT_EQ(device->GetLightParams().red, 0xFF);
+    EXPECT_EQ(device->Model().GetLightParams().selectItem, 2) << "mode value 2 is item 2";
+    EXPECT_EQ(device->Model().GetLightParams().speed, 3);
+    EXPECT_EQ(device->Model().GetLightParams().red, 0xFF);
     EXPECT_EQ(Control<ui::CControlUI>("DPI_color_option_", 2)->GetBkColor(), 0xFF0000FFu);
     EXPECT_TRUE(Control<ui::COptionUI>("polling_rate_option_", 3)->IsSelected());
 }
@@ -191,7 +191,7 @@ TEST_P(MouseDeviceTest, ConnectingReadsTheLimitsAndShowsTheProfilesStages) {
 TEST_P(MouseDeviceTest, ASlidOrTypedStageGoesToTheMouseAsSliderValue) {
     ConnectAndSync();
     Control<ui::CSliderUI>("DPI_slider_", 2)->SetValue(40);
-    device->OnSettingsControl("DPI_slider_2", 2);
+    device->OnSettingsControl("DPI_slider_2", 2, SettingsChange::Chosen);
     Settle();
     EXPECT_EQ(Control<ui::CControlUI>("DPI_edit_", 2)->GetText(), "2100");
     EXPECT_EQ(StageBytes(2), (std::vector<uint8_t>{1, 0, 40, 0, 30, 0, 0x00, 0x00, 0xFF}))
@@ -200,13 +200,13 @@ TEST_P(MouseDeviceTest, ASlidOrTypedStageGoesToTheMouseAsSliderValue) {
 
     // Typed: 5400 is no step of the sensor; the slider takes the step below.
     Control<ui::CControlUI>("DPI_edit_", 4)->SetText("5400");
-    device->OnSettingsControl("DPI_edit_4", 4);
+    device->OnSettingsControl("DPI_edit_4", 4, SettingsChange::Chosen);
     Settle();
     EXPECT_EQ(Control<ui::CSliderUI>("DPI_slider_", 4)->GetValue(), 62);
     EXPECT_EQ(Control<ui::CControlUI>("DPI_edit_", 4)->GetText(), "5300");
     EXPECT_EQ(StageBytes(4)[2], 62);
     Control<ui::CControlUI>("DPI_edit_", 0)->SetText("");
-    device->OnSettingsControl("DPI_edit_0", 0);
+    device->OnSettingsControl("DPI_edit_0", 0, SettingsChange::Chosen);
     Settle();
     EXPECT_EQ(StageBytes(0)[2], 0) << "an empty edit is the lowest step";
     EXPECT_EQ(Control<ui::CControlUI>("DPI_edit_", 0)->GetText(), "100");
@@ -214,26 +214,26 @@ TEST_P(MouseDeviceTest, ASlidOrTypedStageGoesToTheMouseAsSliderValue) {
     // While the slider moves only the number follows; nothing is sent.
     mouse->Core().ClearLog();
     Control<ui::CSliderUI>("DPI_slider_", 1)->SetValue(49);
-    device->OnSettingsDrag("DPI_slider_1", 1);
+    device->OnSettingsControl("DPI_slider_1", 1, SettingsChange::Dragging);
     EXPECT_EQ(Control<ui::CControlUI>("DPI_edit_", 1)->GetText(), "2700");
     EXPECT_EQ(mouse->Core().ReceivedCount(), 0u);
 
     const Json::Value saved = profiles::CJsonFile().Read(
-        *profiles::ProfileFilePath("mouse", device->GetCurrentProfileName()));
+        *profiles::ProfileFilePath("mouse", device->Model().GetCurrentProfileName()));
     EXPECT_EQ(saved["Device"][0]["DPIStages"]["StageDPIs"][2]["StageDPIX"].asInt(), 40);
     ExpectNoViolations();
 }
 
 TEST_P(MouseDeviceTest, ChoosingAStageMakesItActiveAndKeepsFiveStages) {
     ConnectAndSync();
-    device->SetDpiStages(
+    device->Mouse().SetDpiStages(
         {{1, 0, 6, 6, 255, 0, 0}, {1, 0, 14, 14, 0, 255, 0}, {1, 0, 30, 30, 0, 0, 255}});
     device->UpdatePage();
     Control<ui::COptionUI>("DPI_select_check_", 2)->Selected(true, false);
-    device->OnSettingsControl("DPI_select_check_2", 2);
+    device->OnSettingsControl("DPI_select_check_2", 2, SettingsChange::Chosen);
     Settle();
-    EXPECT_EQ(device->GetDpiStages().size(), 5u);
-    EXPECT_EQ(device->Profile().GetDpiStages().size(), 5u);
+    EXPECT_EQ(device->Mouse().GetDpiStages().size(), 5u);
+    EXPECT_EQ(device->Mouse().Profile().GetDpiStages().size(), 5u);
     EXPECT_EQ(Block()[block_offset::kActiveStage], 2);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(Control<ui::COptionUI>("DPI_select_check_", i)->IsSelected(), i == 2) << i;
@@ -245,16 +245,17 @@ TEST_P(MouseDeviceTest, ChoosingAStageMakesItActiveAndKeepsFiveStages) {
 TEST_P(MouseDeviceTest, TheLastStageThatIsOnCannotBeSwitchedOff) {
     ConnectAndSync();
     // The mouse may name a stage that is off as its active one.
-    device->SetDpiStages({{1, 0, 6, 6, 255, 0, 0},
-                          {1, 0, 14, 14, 0, 255, 0},
-                          {1, 0, 30, 30, 0, 0, 255},
-                          {0, 0, 52, 52, 0, 0, 0},
-                          {0, 0, 62, 62, 0, 0, 0}});
-    device->SetActiveStage(3);
+    device->Mouse().SetDpiStages({{1, 0, 6, 6, 255, 0, 0},
+                                  {1, 0, 14, 14, 0, 255, 0},
+                                  {1, 0, 30, 30, 0, 0, 255},
+                                  {0, 0, 52, 52, 0, 0, 0},
+                                  {0, 0, 62, 62, 0, 0, 0}});
+    device->Mouse().SetActiveStage(3);
     device->UpdatePage();
     auto set = [&](int i, bool on) {
         Control<ui::COptionUI>("DPI_enable_check_", i)->Selected(on, false);
-        device->OnSettingsControl("DPI_enable_check_" + std::to_string(i), i);
+        device->OnSettingsControl("DPI_enable_check_" + std::to_string(i), i,
+                                  SettingsChange::Chosen);
         Settle();
     };
     set(2, false);
@@ -278,11 +279,11 @@ TEST_P(MouseDeviceTest, TheLastStageThatIsOnCannotBeSwitchedOff) {
 
 TEST_P(MouseDeviceTest, ReportRateAndPointerSettings) {
     ConnectAndSync();
-    device->OnSettingsControl("polling_rate_option_4", 4);
+    device->OnSettingsControl("polling_rate_option_4", 4, SettingsChange::Chosen);
     Settle();
     EXPECT_EQ(Block()[block_offset::kReportRate], 4);
     EXPECT_TRUE(Control<ui::COptionUI>("polling_rate_option_", 4)->IsSelected());
-    device->OnSettingsControl("polling_rate_option_9", 9);
+    device->OnSettingsControl("polling_rate_option_9", 9, SettingsChange::Chosen);
     Settle();
     EXPECT_EQ(Block()[block_offset::kReportRate], 0) << "an option it has not: the first";
     EXPECT_TRUE(Control<ui::COptionUI>("polling_rate_option_", 0)->IsSelected());
@@ -290,28 +291,28 @@ TEST_P(MouseDeviceTest, ReportRateAndPointerSettings) {
     // Pointer settings go to the profile only.
     mouse->Core().ClearLog();
     Control<ui::CSliderUI>("pointer_speed_slider")->SetValue(17);
-    device->OnSettingsControl("pointer_speed_slider", -1);
+    device->OnSettingsControl("pointer_speed_slider", -1, SettingsChange::Chosen);
     Settle();
     Control<ui::COptionUI>("scrolls_page_check")->Selected(true, false);
-    device->OnSettingsControl("scrolls_page_check", -1);
+    device->OnSettingsControl("scrolls_page_check", -1, SettingsChange::Chosen);
     Settle();
     EXPECT_EQ(mouse->Core().ReceivedCount(), 0u);
-    EXPECT_EQ(device->Profile().GetMouseSystem().pointerSpeed, 17);
-    EXPECT_EQ(device->Profile().GetMouseSystem().scrollPage, 1);
-    EXPECT_EQ(device->Profile().GetMouseSystem().reportStage, 0);
+    EXPECT_EQ(device->Mouse().Profile().GetMouseSystem().pointerSpeed, 17);
+    EXPECT_EQ(device->Mouse().Profile().GetMouseSystem().scrollPage, 1);
+    EXPECT_EQ(device->Mouse().Profile().GetMouseSystem().reportStage, 0);
 }
 
 TEST_P(MouseDeviceTest, LightModesBeyondTheBlockSendTheFirstModesValue) {
     ConnectAndSync();
-    profiles::LightModeRecord light = device->GetLightParams();
+    profiles::LightModeRecord light = device->Model().GetLightParams();
     light.selectItem = 12;
-    device->SetLightParams(light);
+    device->Mouse().SetLightParams(light);
     ASSERT_EQ(WriteSettings(), 1);
-    EXPECT_EQ(Block()[block_offset::kMode], device->LightModeValues().at(0));
+    EXPECT_EQ(Block()[block_offset::kMode], device->Mouse().LightModeValues().at(0));
     light.selectItem = 7;
-    device->SetLightParams(light);
+    device->Mouse().SetLightParams(light);
     ASSERT_EQ(WriteSettings(), 1);
-    EXPECT_EQ(Block()[block_offset::kMode], device->LightModeValues().at(7));
+    EXPECT_EQ(Block()[block_offset::kMode], device->Mouse().LightModeValues().at(7));
 }
 
 TEST_P(MouseDeviceTest, AWriteTheMouseRefusesIsReportedAsFailed) {
@@ -328,13 +329,13 @@ TEST_P(MouseDeviceTest, AFailedLimitsReadEndsTheTransferAndKeepsTheRanges) {
     mouse->Core().InjectFault({.fault = Fault::StatusError, .command = kInfo});
     device->SyncFromDevice();
     Settle();
-    device->StopLightThread();
+    device->Model().StopLightThread();
     EXPECT_FALSE(mouse->Core().TransferOpen());
     const std::vector<uint8_t> sequence = Sequence();
     ASSERT_GE(sequence.size(), 3u);
     EXPECT_EQ((std::vector<uint8_t>(sequence.begin(), sequence.begin() + 3)),
               (std::vector<uint8_t>{kBegin, kInfo, kEnd}));
-    EXPECT_EQ(device->Limits().sliderMax, 63);
+    EXPECT_EQ(device->Mouse().Limits().sliderMax, 63);
     EXPECT_EQ(Control<ui::CSliderUI>("DPI_slider_", 0)->GetMaxValue(), 63);
 }
 
@@ -363,8 +364,8 @@ void WriteMacroFiles(const fs::path& folder, const std::vector<size_t>& events) 
 
 TEST_P(MouseDeviceTest, EachButtonPlaysTheMacroItWasGiven) {
     ConnectAndSync();
-    WriteMacroFiles(device->UserFolder(), {3, 5, 7});
-    std::vector<profiles::KeyAssignEntry> keys = device->GetKeyList();
+    WriteMacroFiles(device->Model().UserFolder(), {3, 5, 7});
+    std::vector<profiles::KeyAssignEntry> keys = device->Mouse().GetKeyList();
     ASSERT_EQ(keys.size(), 11u);
     // Forward (position 3) uses macro 2, back (position 4) macro 0: the
     // image holds macro 2 first, and forward's code names place 0.
@@ -372,13 +373,13 @@ TEST_P(MouseDeviceTest, EachButtonPlaysTheMacroItWasGiven) {
     keys[3].normal.param1 = 2;
     keys[4].normal.type = kMacroKeyType;
     keys[4].normal.param1 = 0;
-    device->SetKeyList(keys);
-    const std::vector<uint8_t> macros = device->GetMacroList();
+    device->Mouse().SetKeyList(keys);
+    const std::vector<uint8_t> macros = device->Mouse().GetMacroList();
     EXPECT_EQ(macros, (std::vector<uint8_t>{2, 0}));
     std::vector<int> codes;
     auto note = [&codes](int code) { codes.push_back(code); };
-    ASSERT_EQ(device->WriteMacros(macros, note), 0);
-    device->WriteKeyLayer(0, note);
+    ASSERT_EQ(device->Mouse().WriteMacros(macros, note), 0);
+    device->Mouse().WriteKeyLayer(0, note);
     Settle();
     EXPECT_EQ(codes, (std::vector<int>{1, 1}));
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kInfo, kBegin, kWriteMacros, kEnd, kInfo, kBegin,
@@ -402,62 +403,62 @@ TEST_P(MouseDeviceTest, EachButtonPlaysTheMacroItWasGiven) {
 
 TEST_P(MouseDeviceTest, StageAndSlotEventsReachThePage) {
     ConnectAndSync();
-    device->OnDeviceEventCode(0x1125, CNorvalisUSBDevice::EventSlot::Cable);
-    EXPECT_EQ(device->CurrentSlot(), 5);
-    EXPECT_EQ(device->GetActiveStage(), 2);
+    device->Mouse().OnEventCode(0x1125, DeviceModel::EventSlot::Cable);
+    EXPECT_EQ(device->Mouse().CurrentSlot(), 5);
+    EXPECT_EQ(device->Mouse().GetActiveStage(), 2);
     EXPECT_TRUE(Control<ui::COptionUI>("DPI_select_check_", 2)->IsSelected());
-    device->OnDeviceEventCode(0x1007, CNorvalisUSBDevice::EventSlot::Cable);
-    EXPECT_EQ(device->CurrentSlot(), 7);
-    EXPECT_EQ(device->GetActiveStage(), 2) << "0x10.. carries no stage";
-    device->OnDeviceEventCode(0x11F3, CNorvalisUSBDevice::EventSlot::Cable);
-    EXPECT_EQ(device->CurrentSlot(), 3);
-    EXPECT_EQ(device->GetActiveStage(), 2) << "a stage the mouse does not have";
+    device->Mouse().OnEventCode(0x1007, DeviceModel::EventSlot::Cable);
+    EXPECT_EQ(device->Mouse().CurrentSlot(), 7);
+    EXPECT_EQ(device->Mouse().GetActiveStage(), 2) << "0x10.. carries no stage";
+    device->Mouse().OnEventCode(0x11F3, DeviceModel::EventSlot::Cable);
+    EXPECT_EQ(device->Mouse().CurrentSlot(), 3);
+    EXPECT_EQ(device->Mouse().GetActiveStage(), 2) << "a stage the mouse does not have";
 
     // From the mouse's own DPI button, through the event thread to the page.
-    const auto slot = GetParam() == Link::Receiver ? CNorvalisUSBDevice::EventSlot::Receiver
-                                                   : CNorvalisUSBDevice::EventSlot::Cable;
-    ASSERT_TRUE(device->OpenEventCollection(mouse->EventPath(GetParam()), slot));
+    const auto slot = GetParam() == Link::Receiver ? DeviceModel::EventSlot::Receiver
+                                                   : DeviceModel::EventSlot::Cable;
+    ASSERT_TRUE(device->Model().OpenEventCollection(mouse->EventPath(GetParam()), slot));
     const uint16_t code = mouse->Core().SelectMouseStage(4);
     ASSERT_TRUE(mouse->SendConsumerKey(GetParam(), code));
-    EXPECT_TRUE(harness.Loop().PumpUntil([&] { return device->GetActiveStage() == 4; },
+    EXPECT_TRUE(harness.Loop().PumpUntil([&] { return device->Mouse().GetActiveStage() == 4; },
                                          platform::Millis(10000)));
-    device->CloseEventCollection(slot);
+    device->Model().CloseEventCollection(slot);
 }
 
 TEST_P(MouseDeviceTest, AButtonPressOnTheCableLightsThePictureInTheReactiveMode) {
     ConnectAndSync();
-    profiles::LightModeRecord light = device->GetLightParams();
+    profiles::LightModeRecord light = device->Model().GetLightParams();
     light.selectItem = 6;  // rise and fall on a press
     light.brightness = 4;
     light.speed = 4;
-    device->SetLightParams(light);
-    device->StartLightThread();
+    device->Mouse().SetLightParams(light);
+    device->Model().StartLightThread();
     testsupport::PresentAfterTicks(harness.Clock(), *device, 1);
-    ASSERT_EQ(LedIntensity(device->GetLedColour(0)), 0);
+    ASSERT_EQ(LedIntensity(device->Model().GetLedColour(0)), 0);
 
-    const auto slot = GetParam() == Link::Receiver ? CNorvalisUSBDevice::EventSlot::Receiver
-                                                   : CNorvalisUSBDevice::EventSlot::Cable;
-    ASSERT_TRUE(device->OpenEventCollection(mouse->EventPath(GetParam()), slot));
+    const auto slot = GetParam() == Link::Receiver ? DeviceModel::EventSlot::Receiver
+                                                   : DeviceModel::EventSlot::Cable;
+    ASSERT_TRUE(device->Model().OpenEventCollection(mouse->EventPath(GetParam()), slot));
     ASSERT_TRUE(mouse->SendConsumerKey(GetParam(), 0x0403));
     // A stage change after it: once the page has it, the press came before.
     ASSERT_TRUE(mouse->SendConsumerKey(GetParam(), mouse->Core().SelectMouseStage(3)));
-    ASSERT_TRUE(harness.Loop().PumpUntil([&] { return device->GetActiveStage() == 3; },
+    ASSERT_TRUE(harness.Loop().PumpUntil([&] { return device->Mouse().GetActiveStage() == 3; },
                                          platform::Millis(10000)));
     testsupport::PresentAfterTicks(harness.Clock(), *device, 1);
     // The receiver does not report presses.
     const int expected = GetParam() == Link::Cable ? kReactiveStep : 0;
     for (int i = 0; i < device->GetLightCount(); ++i)
-        EXPECT_EQ(LedIntensity(device->GetLedColour(i)), expected) << i;
-    device->CloseEventCollection(slot);
-    device->StopLightThread();
+        EXPECT_EQ(LedIntensity(device->Model().GetLedColour(i)), expected) << i;
+    device->Model().CloseEventCollection(slot);
+    device->Model().StopLightThread();
 }
 
 TEST_P(MouseDeviceTest, ButtonsSayWhatTheyDoAndWhetherTheyWereChanged) {
     ConnectAndSync();
-    std::vector<profiles::KeyAssignEntry> keys = device->GetKeyList();
+    std::vector<profiles::KeyAssignEntry> keys = device->Mouse().GetKeyList();
     keys[1].normal.type = 0x10;
     keys[1].normal.param1 = 0x04;  // the right button clicks the middle one
-    device->SetKeyList(keys);
+    device->Mouse().SetKeyList(keys);
     device->MarkReassignedKeys();
     const auto text = [](std::string_view id) {
         return ui::CResourceManager::GetInstance()->GetText(id);
@@ -472,7 +473,7 @@ TEST_P(MouseDeviceTest, PowerStatusSaysBatteryChargingAndTheLink) {
     ConnectAndSync();
     devicetest::PowerItem power;
     device->SetPowerItem(&power);
-    device->RefreshPowerStatus();
+    device->Model().RefreshPowerStatus();
     Settle();
     ASSERT_GT(power.calls, 0);
     const uint8_t wireless = GetParam() == Link::Receiver ? 1 : 0;

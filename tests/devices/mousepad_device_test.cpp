@@ -65,14 +65,14 @@ protected:
     }
     void TearDown() override {
         if (device != nullptr)
-            device->StopPreviewThread();
+            device->Model().StopLightThread();
         window.reset();
         devicetest::ReleaseSkin();
     }
 
     void Connect() {
-        ASSERT_TRUE(device->CommandProtocol().Connect(transport::ConnectionMode::Cable,
-                                                      pad->CommandPath()));
+        ASSERT_TRUE(device->Model().CommandProtocol().Connect(transport::ConnectionMode::Cable,
+                                                              pad->CommandPath()));
     }
     void ConnectAndSync() {
         Connect();
@@ -84,17 +84,18 @@ protected:
     // A change on the lighting panel, as the panel commits it: the code the
     // write reported.
     int Commit(const profiles::LightModeRecord& light) {
-        device->SetLightParams(light);
-        device->SaveProfileData();
-        device->LoadDeviceFiles();
+        device->MousePad().SetLightParams(light);
+        device->Model().SaveProfileData();
+        device->MousePad().LoadDeviceFiles();
         return devicetest::Outcome(harness, *device, [&](CommandQueue::Done done) {
-            device->WriteProfileSettings(SettingsWrite{}, std::move(done));
+            device->MousePad().WriteProfileSettings(SettingsWrite{}, std::move(done));
         });
     }
     // Reads the lighting record again: 1 when it was read.
     int ReadState() {
         int read = -1;
-        device->ReadLightState(RequestKind::Refresh, [&read](bool ok) { read = ok ? 1 : 0; });
+        device->MousePad().ReadLightState(RequestKind::Refresh,
+                                          [&read](bool ok) { read = ok ? 1 : 0; });
         Settle();
         return read;
     }
@@ -140,16 +141,16 @@ TEST_F(MousePadDeviceTest, ThePageHasItsFifteenLightsAndItsPanels) {
     EXPECT_EQ(profile->GetDeviceKind(), profiles::ProfilePageKind::MousePad);
     EXPECT_EQ(device->GetLightingPanel(),
               dynamic_cast<ILightingPanel*>(window->FindControl("LightControlItem")));
-    EXPECT_EQ(device->LightModeValues().size(), 10u);
-    EXPECT_EQ(device->GetDeviceFolderName(), "MousePad");
+    EXPECT_EQ(device->MousePad().LightModeValues().size(), 10u);
+    EXPECT_EQ(device->Model().GetDeviceFolderName(), "MousePad");
 }
 
 TEST_F(MousePadDeviceTest, ComingItReadsItsBlockAndRecordOnceAndTheFirstChangeKeepsItsBytes) {
     ConnectAndSync();
-    device->StopPreviewThread();
+    device->Model().StopLightThread();
     EXPECT_EQ(Commands(),
               (std::vector<uint8_t>{kBegin, kInfo, kEnd, kReadSettings, kReadSettings}));
-    EXPECT_EQ(device->DeviceInfo()[4], 3) << "the block as the mousepad sent it";
+    EXPECT_EQ(device->MousePad().DeviceInfo()[4], 3) << "the block as the mousepad sent it";
     // The profile's lighting is what the page shows; the mousepad's own
     // bytes go back as they were.
     pad->Core().ClearLog();
@@ -171,12 +172,12 @@ TEST_F(MousePadDeviceTest, WithHostLightingOnOrOffItReceivesNoColours) {
     ASSERT_EQ(Commit(Mode(0, 4, 4)), 1);  // the colour wave changes every pass
     for (bool host : {true, false}) {
         SCOPED_TRACE(host);
-        device->SetHostLighting(host);
+        device->Model().SetHostLighting(host);
         pad->Core().ClearLog();
-        const LedColour before = device->GetLedColour(0);
+        const LedColour before = device->Model().GetLedColour(0);
         Present(6);
         if (host) {
-            EXPECT_NE(device->GetLedColour(0), before) << "the picture is animated";
+            EXPECT_NE(device->Model().GetLedColour(0), before) << "the picture is animated";
         }
         for (uint8_t code : Commands())
             EXPECT_NE(code, kLiveColours);
@@ -187,25 +188,25 @@ TEST_F(MousePadDeviceTest, WithHostLightingOnOrOffItReceivesNoColours) {
 
 TEST_F(MousePadDeviceTest, AFailedReadKeepsTheRecord) {
     ConnectAndSync();
-    device->StopPreviewThread();
-    const headset::LightStateRecord before = device->LightState();
+    device->Model().StopLightThread();
+    const headset::LightStateRecord before = device->MousePad().LightState();
     ASSERT_EQ(before.bytes[mem::kOwnFrom], 0x70 + mem::kOwnFrom);
     for (Fault fault : {Fault::NoAnswer, Fault::Rejected, Fault::SecondError}) {
         pad->Core().InjectFault({fault, kReadSettings, 1, 1});
         EXPECT_EQ(ReadState(), 0);
-        EXPECT_EQ(device->LightState(), before);
+        EXPECT_EQ(device->MousePad().LightState(), before);
         pad->Core().ClearFaults();
     }
-    device->CommandProtocol().Disconnect();
+    device->Model().CommandProtocol().Disconnect();
     EXPECT_EQ(ReadState(), 0);
-    EXPECT_EQ(device->LightState(), before);
+    EXPECT_EQ(device->MousePad().LightState(), before);
 }
 
 TEST_F(MousePadDeviceTest, AWriteReportsDoneOnlyWhenTheMousepadTookIt) {
     EXPECT_EQ(Commit(Mode(3, 4, 2)), 0);  // not attached: nothing sent
     EXPECT_EQ(pad->Core().ReceivedCount(), 0u);
     ConnectAndSync();
-    device->StopPreviewThread();
+    device->Model().StopLightThread();
     pad->Core().InjectFault({Fault::Rejected, kWriteSettings});
     EXPECT_EQ(Commit(Mode(3, 4, 2)), -102);
     EXPECT_EQ(Commit(Mode(3, 4, 2)), 1);
@@ -214,19 +215,19 @@ TEST_F(MousePadDeviceTest, AWriteReportsDoneOnlyWhenTheMousepadTookIt) {
 
 TEST_F(MousePadDeviceTest, LevelsAndModesFromTheMousepadOrTheProfileStayWithinTheirTables) {
     ConnectAndSync();
-    device->StopPreviewThread();
+    device->Model().StopLightThread();
     const std::array<uint8_t, 3> strange = {0x40, 9,
                                             200};  // an unknown mode, brightness 9, speed 200
     pad->Core().WriteRegion(Region::Settings, 1, strange);
     ASSERT_EQ(ReadState(), 1);
-    EXPECT_EQ(device->LightState().Mode(), 0x40) << "an unknown value stays as read";
-    EXPECT_EQ(device->LightState().Brightness(), 4);
-    EXPECT_EQ(device->LightState().Speed(), 0);
+    EXPECT_EQ(device->MousePad().LightState().Mode(), 0x40) << "an unknown value stays as read";
+    EXPECT_EQ(device->MousePad().LightState().Brightness(), 4);
+    EXPECT_EQ(device->MousePad().LightState().Speed(), 0);
     ASSERT_EQ(Commit(Mode(3, 4, 2)), 1);
 
     profiles::LightModeRecord light = Mode(200, 250, 99);  // no such mode index
     ASSERT_EQ(Commit(light), 1);
-    EXPECT_EQ(device->GetLightParams().brightness, 4);
+    EXPECT_EQ(device->Model().GetLightParams().brightness, 4);
     EXPECT_EQ(Record()[mem::kBrightness], 4);
     EXPECT_EQ(Record()[mem::kSpeed], 0);
     EXPECT_EQ(Record()[mem::kMode], 0) << "a mode without a value is sent as 0";
@@ -234,29 +235,29 @@ TEST_F(MousePadDeviceTest, LevelsAndModesFromTheMousepadOrTheProfileStayWithinTh
 
 TEST_F(MousePadDeviceTest, TheStatusShowsThePhoneAndNeverSaysWireless) {
     ConnectAndSync();
-    device->RefreshPowerStatus();
+    device->Model().RefreshPowerStatus();
     Settle();
     ASSERT_EQ(power.calls, 1);
     EXPECT_EQ(power.shown, (std::array<uint8_t, 6>{0, 0, 0, 0, 0, 2}));
     pad->Core().WriteRegion(Region::Status, sim::mousepad_status::kPhone,
                             std::array<uint8_t, 1>{1});
-    device->RefreshPowerStatus();
+    device->Model().RefreshPowerStatus();
     Settle();
     EXPECT_EQ(power.shown[5], 1);
     pad->Core().InjectFault({Fault::NoAnswer, kStatus});
-    device->RefreshPowerStatus();
+    device->Model().RefreshPowerStatus();
     Settle();
     EXPECT_EQ(power.calls, 2) << "an unanswered read shows nothing";
 }
 
 TEST_F(MousePadDeviceTest, TheDefaultProfileIsShownAndSaved) {
     ConnectAndSync();
-    device->StopPreviewThread();
+    device->Model().StopLightThread();
     ASSERT_EQ(Commit(Mode(3, 1, 1)), 1);
     device->LoadDefaultProfile();
-    EXPECT_EQ(device->GetLightParams().selectItem, 0);
-    EXPECT_EQ(device->GetLightParams().brightness, 4);
-    EXPECT_TRUE(fs::exists(device->GetProfileName()));
+    EXPECT_EQ(device->Model().GetLightParams().selectItem, 0);
+    EXPECT_EQ(device->Model().GetLightParams().brightness, 4);
+    EXPECT_TRUE(fs::exists(device->Model().GetProfileName()));
 }
 
 }  // namespace

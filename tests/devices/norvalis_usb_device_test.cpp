@@ -18,6 +18,7 @@
 #include "controls/device_picture.h"
 #include "controls/picture_controls.h"
 #include "platform/clock.h"
+#include "profiles/profile_paths.h"
 #include "sim/simulated_device.h"
 #include "support/eventually.h"
 #include "support/light_ticks.h"
@@ -38,7 +39,7 @@ using testsupport::Eventually;
 
 using catalog::DeviceType;
 using devices::FunctionPage;
-using EventSlot = devices::CNorvalisUSBDevice::EventSlot;
+using EventSlot = devices::DeviceModel::EventSlot;
 
 catalog::DeviceEntry EntryOfType(DeviceType type) {
     for (const catalog::DeviceIdentity& id : catalog::kSupportedDevices) {
@@ -54,14 +55,12 @@ catalog::DeviceEntry EntryOfType(DeviceType type) {
 }
 
 // A page set up as the device manager sets one up, with its own sizes.
-devices::DevicePageSetup SetupOf(int keys, int lights, std::string layout,
-                                 std::string folder = "keyboard") {
+devices::DevicePageSetup SetupOf(int keys, int lights, std::string layout) {
     devices::DevicePageSetup setup =
         devices::DevicePageSetup::ForKind(catalog::Kind(catalog::DeviceKind::Keyboard));
     setup.keyCount = keys;
     setup.lightCount = lights;
     setup.layoutFile = std::move(layout);
-    setup.folderName = std::move(folder);
     setup.identity = EntryOfType(DeviceType::KeyboardCable);
     return setup;
 }
@@ -86,16 +85,11 @@ private:
     devices::PreviewLighting m_light;
 };
 
-// Opens up what the device classes see.
-class TestDevice : public CNorvalisUSBDevice {
+// A model of the base that counts what its threads do.
+class TestDevice : public devices::DeviceModel {
 public:
-    ~TestDevice() override {
-        StopCommandQueue();
-        StopLightThread();
-        CloseEventCollection(EventSlot::Cable);
-        CloseEventCollection(EventSlot::Receiver);
-    }
-    using CNorvalisUSBDevice::PresentedFrame;
+    TestDevice() : DeviceModel(catalog::DeviceKind::Keyboard) {}
+    ~TestDevice() override { StopThreads(); }
     // Hands the device a renderer that counts its passes.
     PassCounter& CountPasses() {
         auto counter = std::make_unique<PassCounter>();
@@ -172,10 +166,10 @@ protected:
     void Configure(int keys, int lights, const std::string& layout = "XML\\DeviceXml\\kb.xml") {
         m_device->Configure(SetupOf(keys, lights, layout));
         EXPECT_EQ(m_device->GetSelectorIndex(), 1);
-        EXPECT_EQ(m_device->GetDeviceFolderName(), "keyboard");
-        EXPECT_EQ(m_device->GetLightConfigName(), "korva_light");
+        EXPECT_EQ(m_device->Model().GetDeviceFolderName(), "keyboard");
+        EXPECT_EQ(m_device->Model().GetLightConfigName(), "korva_light");
         EXPECT_EQ(m_device->GetLayoutFileName(), layout);
-        EXPECT_EQ(m_device->GetDeviceType(), DeviceType::KeyboardCable);
+        EXPECT_EQ(m_device->Model().GetDeviceType(), DeviceType::KeyboardCable);
     }
     std::string KeyName(int i) {
         auto* b = m_device->GetKeyButton(i);
@@ -197,15 +191,14 @@ TEST_F(DevicePageTest, ConstructionState) {
     EXPECT_EQ(m_device->GetLightCount(), 0);
     EXPECT_EQ(m_device->GetSelectorIndex(), -1);
     EXPECT_EQ(m_device->GetSelectedKey(), -1);
-    EXPECT_EQ(m_device->GetSelectedKey2(), -1);
     EXPECT_EQ(m_device->GetFunctionPage(), FunctionPage::Lighting);
-    EXPECT_TRUE(m_device->IsHostLighting());
-    EXPECT_TRUE(m_device->IsWindowActive());
-    EXPECT_FALSE(m_device->IsWirelessCapable());
-    EXPECT_EQ(m_device->GetOptionValue(), 0);
-    EXPECT_EQ(m_device->GetLightParams(), profiles::LightModeRecord{});
+    EXPECT_TRUE(m_device->Model().IsHostLighting());
+    EXPECT_TRUE(m_device->Model().IsWindowActive());
+    EXPECT_FALSE(m_device->Model().IsWirelessCapable());
+    EXPECT_EQ(m_device->Model().GetOptionValue(), 0);
+    EXPECT_EQ(m_device->Model().GetLightParams(), profiles::LightModeRecord{});
     EXPECT_EQ(m_device->GetPicturePanel(), nullptr);
-    EXPECT_FALSE(m_device->CommandProtocol().IsOpen());
+    EXPECT_FALSE(m_device->Model().CommandProtocol().IsOpen());
 }
 
 TEST_F(DevicePageTest, PictureScanFollowsNamesAndUserData) {
@@ -278,7 +271,7 @@ TEST_F(DevicePageTest, FunctionPagesFollowTheTypeAndTheDevice) {
         {1, 1, 0, 0}, {0, 3, 0, 0}, {9, 6, 0, 0}, {-1, 1, 0, 0},
     };
     for (const Case& c : cases) {
-        m_device->SetIdentity(EntryOfType(static_cast<DeviceType>(c.device)));
+        m_device->Model().SetIdentity(EntryOfType(static_cast<DeviceType>(c.device)));
         function->SelectItem(4);
         keyFunction->SelectItem(3);
         m_device->SetFunctionPage(static_cast<FunctionPage>(c.type));
@@ -297,8 +290,8 @@ TEST_F(DevicePageTest, FunctionPageWithoutSwitchesIsOnlyStored) {
 TEST_F(DevicePageTest, PresentFrameShowsTheLedListOnVisibleLightButtons) {
     Configure(20, 10);
     m_device->GetLightButton(7)->SetVisible(false);
-    m_device->SetLedColour(3, PackLed(0x10, 0x20, 0x30, 200));
-    m_device->SetLedColour(7, PackLed(0xFF, 0xFF, 0xFF, 100));
+    m_device->Model().SetLedColour(3, PackLed(0x10, 0x20, 0x30, 200));
+    m_device->Model().SetLedColour(7, PackLed(0xFF, 0xFF, 0xFF, 100));
     m_device->PresentFrame();
     auto* shown = m_device->GetLightButton(3);
     // Red | green << 8 | blue << 16 as the button takes it, the intensity as alpha.
@@ -309,8 +302,8 @@ TEST_F(DevicePageTest, PresentFrameShowsTheLedListOnVisibleLightButtons) {
     EXPECT_EQ(m_device->GetLightButton(7)->GetLightAlpha(), 255);
     EXPECT_EQ(m_device->GetLightButton(0)->GetLightAlpha(), 0);  // black, intensity 0
 
-    m_device->SetHostLighting(false);
-    m_device->SetLedColour(3, PackLed(1, 2, 3, 4));
+    m_device->Model().SetHostLighting(false);
+    m_device->Model().SetLedColour(3, PackLed(1, 2, 3, 4));
     m_device->PresentFrame();
     EXPECT_EQ(shown->GetLightColour(), 0x302010u);  // host lighting off: no change
 }
@@ -331,7 +324,7 @@ TEST_F(DevicePageTest, PictureShowsTheColourTheUserChose) {
         devices::PreviewLighting chosen;
         chosen.brightness = 4;
         chosen.colour = {c.red, c.green, c.blue};
-        m_device->Preview().StepStatic(chosen);
+        m_device->Model().Preview().StepStatic(chosen);
         m_device->PresentFrame();
         const auto* button = m_device->GetLightButton(0);
         EXPECT_EQ(ui::CDeviceKeyButtonUI::TintOf(button->GetLightColour()), c.tint)
@@ -384,18 +377,6 @@ TEST(DeviceBaseTest, LedListIgnoresIndicesOutsideIt) {
     EXPECT_EQ(d.GetLedColour(3), 0u);
 }
 
-TEST(DeviceBaseTest, PresentedFrameScalesByIntensity) {
-    TestDevice d;
-    d.SetLightCount(2);
-    d.SetLedColour(0, PackLed(200, 100, 50, 128));
-    d.PresentFrame();
-    ASSERT_EQ(d.PresentedFrame().size(), 6u);
-    EXPECT_EQ(d.PresentedFrame()[0], 100);
-    EXPECT_EQ(d.PresentedFrame()[1], 50);
-    EXPECT_EQ(d.PresentedFrame()[2], 25);
-    EXPECT_EQ(d.PresentedFrame()[3], 0);
-}
-
 TEST(DeviceBaseTest, PowerPauseNeedsAWirelessDevice) {
     struct Power : ui::CControlUI, devices::IPowerItem {
         void SetWirelessCapable(bool on) override { wireless = on ? 1 : 0; }
@@ -418,19 +399,13 @@ TEST(DeviceBaseTest, PowerPauseNeedsAWirelessDevice) {
 TEST(DeviceBaseTest, FoldersLieInTheDataAndProgramFolders) {
     testsupport::TempEnv env;
     TestDevice d;
-    d.Configure(SetupOf(0, 0, "", "MousePad"));
+    d.Configure(catalog::DeviceKind::MousePad, EntryOfType(DeviceType::MousePad));
     const std::filesystem::path user = d.UserFolder();
     EXPECT_EQ(user, env.DataHome() / "Quillon" / "MousePad");
     EXPECT_TRUE(std::filesystem::is_directory(user));
     EXPECT_EQ(d.DefaultProfilePath().filename(), "MousePad.Json");
-    EXPECT_EQ(d.DefaultProfilePath().parent_path(), CNorvalisUSBDevice::DefaultDataFolder());
-    EXPECT_EQ(CNorvalisUSBDevice::DefaultDataFolder().filename(), "DefaultData");
-
-    for (const char* bad : {"", "..", "a/b"}) {
-        d.Configure(SetupOf(0, 0, "", bad));
-        EXPECT_TRUE(d.UserFolder().empty()) << bad;
-        EXPECT_TRUE(d.DefaultProfilePath().empty()) << bad;
-    }
+    EXPECT_EQ(d.DefaultProfilePath().parent_path(), profiles::DefaultDataFolder());
+    EXPECT_EQ(profiles::DefaultDataFolder().filename(), "DefaultData");
 }
 
 // ---- Against simulated devices
@@ -444,7 +419,7 @@ protected:
         ASSERT_TRUE(kb) << kb.error().message;
         m_keyboard = std::move(*kb);
     }
-    void OpenCommand(CNorvalisUSBDevice& d) {
+    void OpenCommand(devices::DeviceModel& d) {
         ASSERT_TRUE(d.CommandProtocol().Connect(transport::ConnectionMode::Cable,
                                                 m_keyboard->CommandPath()));
     }
@@ -521,7 +496,8 @@ TEST_F(SimulatedDeviceTest, EventThreadAsksForARereadAndCloseReleasesIt) {
     } selector;
 
     TestDevice d;
-    d.Configure(SetupOf(0, 0, ""));
+    d.SetLoop(&ui.Loop());
+    d.Configure(catalog::DeviceKind::Keyboard, EntryOfType(DeviceType::KeyboardCable));
     d.SetSelectorItem(&selector);
     ASSERT_TRUE(d.OpenEventCollection(endpoint->InterfacePath(0), EventSlot::Cable));
     EXPECT_TRUE(d.IsEventCollectionOpen(EventSlot::Cable));

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "platform/clock.h"
 #include "support/eventually.h"
+#include "support/model_of.h"
 
 namespace testsupport {
 
@@ -18,7 +20,7 @@ bool AdvanceLightTicks(platform::VirtualClock& clock, const Device& device, int 
     for (int i = 0; i < ticks; ++i) {
         clock.AdvanceUs(platform::kTimerTickUs);
         const bool caughtUp = Eventually([&] {
-            const int64_t wake = device.LightWakeUs();
+            const int64_t wake = ModelOf(device).LightWakeUs();
             return wake > clock.NowUs() && wake != std::numeric_limits<int64_t>::max();
         });
         if (!caughtUp)
@@ -31,15 +33,20 @@ bool AdvanceLightTicks(platform::VirtualClock& clock, const Device& device, int 
 // picture, which makes its own passes).
 template <typename Device>
 bool LightThreadRests(const Device& device) {
-    return Eventually([&] { return device.LightWakeUs() == std::numeric_limits<int64_t>::max(); });
+    return Eventually(
+        [&] { return ModelOf(device).LightWakeUs() == std::numeric_limits<int64_t>::max(); });
 }
 
 // For the picture alone: the clock moves on by some ticks and a frame is
-// presented, as the selector item presents them, which makes the passes due.
+// presented, as the selector item presents them, which makes the passes due
+// (for a model without a page: as a page presenting a frame makes them).
 template <typename Device>
 void PresentAfterTicks(platform::VirtualClock& clock, Device& device, int ticks) {
     clock.AdvanceUs(ticks * platform::kTimerTickUs);
-    device.PresentFrame();
+    if constexpr (std::is_base_of_v<devices::DeviceModel, Device>)
+        device.MakePassesForPicture();
+    else
+        device.PresentFrame();
 }
 
 }  // namespace testsupport

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "platform/message_loop.h"
+#include "support/model_of.h"
 
 namespace testsupport {
 
@@ -15,12 +16,12 @@ namespace testsupport {
 // (an outcome may ask for more). Fails the test when the queue stays busy.
 template <typename Device>
 void Settle(platform::MessageLoop& loop, Device& device) {
-    for (int round = 0; round < 1000 && !device.Queue().Idle(); ++round) {
-        ASSERT_TRUE(device.Queue().WaitIdle(std::chrono::seconds(30)))
+    for (int round = 0; round < 1000 && !ModelOf(device).Queue().Idle(); ++round) {
+        ASSERT_TRUE(ModelOf(device).Queue().WaitIdle(std::chrono::seconds(30)))
             << "the device's queue stayed busy";
         loop.RunPending();
     }
-    ASSERT_TRUE(device.Queue().Idle());
+    ASSERT_TRUE(ModelOf(device).Queue().Idle());
 }
 
 }  // namespace testsupport

@@ -13,7 +13,7 @@ void DeviceSettings::Bind(routing::Router& router) {
     }
     router.Bind(routing::RouteTarget::MouseDpiDrag, [this](const routing::Routed& r) {
         if (devices::CNorvalisUSBDevice* device = m_window.CurrentDevice())
-            device->OnSettingsDrag(r.sender, r.number);
+            device->OnSettingsControl(r.sender, r.number, devices::SettingsChange::Dragging);
     });
     router.Bind(routing::RouteTarget::PageTab, [this](const routing::Routed& r) { OnPageTab(r); });
 }
@@ -45,7 +45,7 @@ void DeviceSettings::OnPageTab(const routing::Routed& routed) {
 
 void DeviceSettings::OnControl(const routing::Routed& routed) {
     if (devices::CNorvalisUSBDevice* device = m_window.CurrentDevice())
-        device->OnSettingsControl(routed.sender, routed.number);
+        device->OnSettingsControl(routed.sender, routed.number, devices::SettingsChange::Chosen);
 }
 
 }  // namespace commands

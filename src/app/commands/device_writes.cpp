@@ -1,6 +1,6 @@
 #include "app/commands/device_writes.h"
 
-#include "devices/norvalis_usb_device.h"
+#include "devices/capabilities.h"
 #include "ui/resource_manager.h"
 
 namespace commands {
@@ -13,8 +13,8 @@ std::string TextWithNumber(std::string_view id, int number) {
     return text;
 }
 
-int WriteMacrosTellingUser(routing::IWindowContext& window, devices::CNorvalisUSBDevice& device) {
-    const int result = device.WriteMacros(device.GetMacroList(), [&window](int code) {
+int WriteMacrosTellingUser(routing::IWindowContext& window, devices::IMacroImage& macros) {
+    const int result = macros.WriteMacros(macros.GetMacroList(), [&window](int code) {
         if (code != transport::rc::kSuccess)
             window.ShowMessage("message_text_7", true, routing::MessageKind::Notice);
     });

@@ -10,7 +10,7 @@
 #include "routing/window_part.h"
 
 namespace devices {
-class CNorvalisUSBDevice;
+class IMacroImage;
 }
 
 namespace commands {
@@ -22,7 +22,7 @@ std::string TextWithNumber(std::string_view id, int number);
 // Writes the macros the keys use. Too long: the user is told by how much at
 // once and the result says so (nothing is sent). When the device does not
 // take them, the user is told as it answers.
-int WriteMacrosTellingUser(routing::IWindowContext& window, devices::CNorvalisUSBDevice& device);
+int WriteMacrosTellingUser(routing::IWindowContext& window, devices::IMacroImage& macros);
 
 // Whether WriteMacrosTellingUser found the macros too long (nothing was sent).
 inline bool MacrosOverflowed(int result) {

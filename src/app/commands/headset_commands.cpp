@@ -2,7 +2,7 @@
 
 #include "audio/panels/headset_audio_panels.h"
 #include "audio/panels/voice6533_control.h"
-#include "devices/headset/norvalis_do6533_device.h"
+#include "devices/norvalis_usb_device.h"
 
 namespace commands {
 
@@ -17,18 +17,19 @@ void HeadsetCommands::Bind(routing::Router& router) {
                 [this](const routing::Routed& r) { OnButton(r); });
 }
 
-devices::headset::CNorvalisDO6533Device* HeadsetCommands::Headset() const {
-    return dynamic_cast<devices::headset::CNorvalisDO6533Device*>(m_window.CurrentDevice());
+panels::HeadsetAudioPanels* HeadsetCommands::AudioPanels() const {
+    auto* page = dynamic_cast<devices::IAudioPage*>(m_window.CurrentDevice());
+    return page != nullptr ? page->AudioPanels() : nullptr;
 }
 
 void HeadsetCommands::OnPanel(const routing::Routed& routed) {
-    devices::headset::CNorvalisDO6533Device* headset = Headset();
+    panels::HeadsetAudioPanels* headset = AudioPanels();
     if (headset != nullptr && routed.notify != nullptr)
-        headset->OnAudioPanelNotify(*routed.notify);
+        headset->Notify(*routed.notify);
 }
 
 void HeadsetCommands::OnButton(const routing::Routed& routed) {
-    devices::headset::CNorvalisDO6533Device* headset = Headset();
+    panels::HeadsetAudioPanels* headset = AudioPanels();
     if (headset == nullptr)
         return;
     if (routed.sender == panels::name::kSaveButton) {

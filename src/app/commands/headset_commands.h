@@ -1,14 +1,14 @@
 #pragma once
 
 // The headset's audio panels on the current page: their notifications go to
-// the headset, which applies and stores them; the two equaliser buttons save
+// their handlers, which apply and store them; the two equaliser buttons save
 // and delete a custom equaliser, and a name already taken is told to the user.
 // Other devices have no such panels and take none of this.
 
 #include "routing/window_part.h"
 
-namespace devices::headset {
-class CNorvalisDO6533Device;
+namespace audio::panels {
+class HeadsetAudioPanels;
 }
 
 namespace commands {
@@ -23,8 +23,8 @@ public:
     void Bind(routing::Router& router) override;
 
 private:
-    // The current device when it is the headset.
-    devices::headset::CNorvalisDO6533Device* Headset() const;
+    // The audio panels' handlers of the current page, when it has them.
+    audio::panels::HeadsetAudioPanels* AudioPanels() const;
     void OnPanel(const routing::Routed& routed);
     void OnButton(const routing::Routed& routed);
 

@@ -1,6 +1,7 @@
 #include "app/commands/key_commands.h"
 
 #include "app/commands/device_writes.h"
+#include "devices/capabilities.h"
 #include "devices/norvalis_usb_device.h"
 #include "keys/key_set_control.h"
 #include "platform/trace.h"
@@ -32,21 +33,30 @@ void KeyCommands::OnKeyClick(const routing::Routed& routed) {
         return;
     // On the lighting page a key takes the custom colour (in that mode).
     if (device->GetFunctionPage() == devices::FunctionPage::Lighting) {
-        device->PaintCustomKey(routed.number);
+        if (auto* colours = device->Model().As<devices::ICustomColours>())
+            colours->PaintCustomKey(routed.number);
         return;
     }
-    if (!device->IsKeyAssignable(routed.number)) {
+    auto* keys = dynamic_cast<devices::IKeyPage*>(device);
+    if (keys == nullptr)
+        return;
+    if (!keys->IsKeyAssignable(routed.number)) {
         m_window.ShowMessage("message_text_6", true, routing::MessageKind::Notice);
         return;
     }
-    device->SelectKey(routed.number);
+    keys->SelectKey(routed.number);
+}
+
+devices::IKeyPage* KeyCommands::KeyPage() const {
+    auto* keys = dynamic_cast<devices::IKeyPage*>(m_window.CurrentDevice());
+    return keys != nullptr && keys->KeyPanel() != nullptr ? keys : nullptr;
 }
 
 void KeyCommands::OnPanelControl(const routing::Routed& routed) {
-    devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
-    keys::CKeySetControlUI* panel = device != nullptr ? device->GetKeyPanel() : nullptr;
-    if (panel == nullptr)
+    devices::IKeyPage* device = KeyPage();
+    if (device == nullptr)
         return;
+    keys::CKeySetControlUI* panel = device->KeyPanel();
     const std::string_view sender = routed.sender;
     if (routed.type == "selectchanged") {
         // Options report being cleared too; only the one chosen counts.
@@ -68,10 +78,10 @@ void KeyCommands::OnPanelControl(const routing::Routed& routed) {
 }
 
 void KeyCommands::OnButton(const routing::Routed& routed) {
-    devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
-    keys::CKeySetControlUI* panel = device != nullptr ? device->GetKeyPanel() : nullptr;
-    if (panel == nullptr)
+    devices::IKeyPage* device = KeyPage();
+    if (device == nullptr)
         return;
+    keys::CKeySetControlUI* panel = device->KeyPanel();
     const std::string_view sender = routed.sender;
     if (sender == "key_butt_keysave") {
         device->ApplyKeyPanel();
@@ -89,20 +99,22 @@ void KeyCommands::OnButton(const routing::Routed& routed) {
 }
 
 void KeyCommands::StoreOnDevice() {
-    devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
-    if (device == nullptr)
+    devices::CNorvalisUSBDevice* page = m_window.CurrentDevice();
+    devices::IKeyPage* device = KeyPage();
+    if (page == nullptr || device == nullptr)
         return;
-    if (MacrosOverflowed(WriteMacrosTellingUser(m_window, *device))) {
+    devices::DeviceModel& model = page->Model();
+    auto* macros = model.As<devices::IMacroImage>();
+    if (macros != nullptr && MacrosOverflowed(WriteMacrosTellingUser(m_window, *macros))) {
         // Nothing was sent: the key goes back to its default rather than
         // pointing at a macro the device does not hold.
-        if (keys::CKeySetControlUI* panel = device->GetKeyPanel()) {
-            panel->ShowDefault();
-            device->ApplyKeyPanel();
-        }
+        device->KeyPanel()->ShowDefault();
+        device->ApplyKeyPanel();
         return;
     }
-    device->WriteKeyLayer(0);
-    device->SaveProfileData();
+    if (auto* tables = model.As<devices::IKeyTables>())
+        tables->WriteKeyLayer(0);
+    model.SaveProfileData();
     device->MarkReassignedKeys();
 }
 

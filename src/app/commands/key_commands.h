@@ -6,6 +6,10 @@
 
 #include "routing/window_part.h"
 
+namespace devices {
+class IKeyPage;
+}
+
 namespace commands {
 
 class KeyCommands final : public routing::IWindowPart {
@@ -15,6 +19,8 @@ public:
     void Bind(routing::Router& router) override;
 
 private:
+    // The current page's key vocabulary, when it has a key panel.
+    devices::IKeyPage* KeyPage() const;
     void OnKeyClick(const routing::Routed& routed);
     void OnPanelControl(const routing::Routed& routed);
     void OnButton(const routing::Routed& routed);

@@ -9,6 +9,7 @@
 
 #include "app/commands/device_writes.h"
 #include "catalog/device_catalog.h"
+#include "devices/capabilities.h"
 #include "devices/norvalis_usb_device.h"
 #include "keys/key_set_control.h"
 #include "macros/macro_steps.h"
@@ -65,8 +66,23 @@ macros::CMacroControlUI* PanelOf(devices::CNorvalisUSBDevice* device) {
     return device != nullptr ? device->GetMacroPanel() : nullptr;
 }
 
-bool HasFnLayer(const devices::CNorvalisUSBDevice& device) {
-    return device.GetKind() == catalog::DeviceKind::Keyboard;
+bool HasFnLayer(devices::CNorvalisUSBDevice& device) {
+    const auto* tables = device.Model().As<devices::IKeyTables>();
+    return tables != nullptr && tables->HasFnLayer();
+}
+
+devices::IKeyPage* KeyPageOf(devices::CNorvalisUSBDevice& device) {
+    return dynamic_cast<devices::IKeyPage*>(&device);
+}
+
+keys::CKeySetControlUI* KeyPanelOf(devices::CNorvalisUSBDevice& device) {
+    devices::IKeyPage* keys = KeyPageOf(device);
+    return keys != nullptr ? keys->KeyPanel() : nullptr;
+}
+
+void UpdateKeyCaptions(devices::CNorvalisUSBDevice& device) {
+    if (devices::IKeyPage* keys = KeyPageOf(device))
+        keys->UpdateAllKeyCaptions();
 }
 
 // What an editing command may have changed.
@@ -84,20 +100,21 @@ StepsSeen Seen(const macros::CMacroControlUI& panel) {
 // `deleted` move down by one; those on it go back to their defaults. Files
 // are written only where something changed.
 void RenumberOtherProfiles(devices::CNorvalisUSBDevice& device, size_t deleted) {
-    const std::filesystem::path folder = device.UserFolder();
+    const devices::DeviceModel& model = device.Model();
+    const std::filesystem::path folder = model.UserFolder();
     if (folder.empty())
         return;
-    profiles::ProfileList list(folder, device.DefaultProfilePath());
+    profiles::ProfileList list(folder, model.DefaultProfilePath());
     list.Load();
     for (size_t i = 0; i < list.Count(); ++i) {
-        if (list.Entries()[i].id == device.GetCurrentProfileName())
+        if (list.Entries()[i].id == model.GetCurrentProfileName())
             continue;
         const std::optional<std::filesystem::path> file = list.FileOf(i);
         if (!file.has_value() || !std::filesystem::is_regular_file(*file))
             continue;
         profiles::CBasicProfiledata profile;
-        profile.SetDeviceIndex(catalog::Kind(device.GetKind()).fileIndex);
-        profile.SetDefaultProfilePath(device.DefaultProfilePath());
+        profile.SetDeviceIndex(model.Row().fileIndex);
+        profile.SetDefaultProfilePath(model.DefaultProfilePath());
         profile.LoadAuxProfile(*file);
         std::vector<profiles::KeyAssignEntry> keys = profile.GetAuxKeyList();
         if (!macros::RenumberMacroKeys(keys, deleted, HasFnLayer(device)))
@@ -256,12 +273,12 @@ void MacroCommands::RenameMacro(devices::CNorvalisUSBDevice& device,
     switch (panel.RenameMacro()) {
         case macros::RenameResult::Renamed: {
             const std::vector<macros::MacroInfo> list =
-                macros::MacroStore(device.UserFolder()).List();
-            keys::CKeySetControlUI* keys = device.GetKeyPanel();
+                macros::MacroStore(device.Model().UserFolder()).List();
+            keys::CKeySetControlUI* keys = KeyPanelOf(device);
             if (keys != nullptr && index >= 0 && static_cast<size_t>(index) < list.size())
                 keys->RenameMacroItem(index, list[static_cast<size_t>(index)].name);
-            device.BuildProfileLists();
-            device.UpdateAllKeyCaptions();
+            device.Model().BuildProfileLists();
+            UpdateKeyCaptions(device);
             break;
         }
         case macros::RenameResult::Taken:
@@ -284,7 +301,10 @@ void MacroCommands::DeleteMacro(devices::CNorvalisUSBDevice& device,
     if (index < 0)
         return;
     const auto deleted = static_cast<size_t>(index);
-    if (macros::AnyKeyOnMacro(device.GetKeyList(), deleted, HasFnLayer(device)) &&
+    devices::DeviceModel& model = device.Model();
+    auto* tables = model.As<devices::IKeyTables>();
+    if (tables != nullptr &&
+        macros::AnyKeyOnMacro(tables->GetKeyList(), deleted, HasFnLayer(device)) &&
         !Ask("message_text_2"))
         return;
     // The keys are renumbered only once the macro is really gone: a macro
@@ -295,17 +315,21 @@ void MacroCommands::DeleteMacro(devices::CNorvalisUSBDevice& device,
     }
     RenumberOtherProfiles(device, deleted);
     MacroNamesChanged(device);
-    std::vector<profiles::KeyAssignEntry> keys = device.GetKeyList();
+    if (tables == nullptr)
+        return;
+    std::vector<profiles::KeyAssignEntry> keys = tables->GetKeyList();
     if (!macros::RenumberMacroKeys(keys, deleted, HasFnLayer(device)))
         return;
-    device.SetKeyList(keys);
-    device.SaveProfileData();
-    device.UpdateAllKeyCaptions();
+    tables->SetKeyList(keys);
+    model.SaveProfileData();
+    UpdateKeyCaptions(device);
     // The device's key tables name macros by their place in its image.
-    if (MacrosOverflowed(WriteMacrosTellingUser(m_window, device)))
+    auto* image = model.As<devices::IMacroImage>();
+    if (image != nullptr && MacrosOverflowed(WriteMacrosTellingUser(m_window, *image)))
         return;
-    device.WriteKeyLayer(0);
-    device.MarkReassignedKeys();
+    tables->WriteKeyLayer(0);
+    if (devices::IKeyPage* page = KeyPageOf(device))
+        page->MarkReassignedKeys();
 }
 
 void MacroCommands::ImportMacro(devices::CNorvalisUSBDevice& device,
@@ -338,7 +362,7 @@ void MacroCommands::Save(devices::CNorvalisUSBDevice& device, macros::CMacroCont
     const int index = panel.GetSelectedMacroIndex();
     if (index < 0)
         return;
-    const macros::MacroStore store(device.UserFolder());
+    const macros::MacroStore store(device.Model().UserFolder());
     const std::vector<macros::MacroEvent> before = store.Events(static_cast<size_t>(index));
     if (platform::Status saved = panel.SaveSelectedMacro(); !saved) {
         platform::Trace("macros: " + saved.error().message);
@@ -349,16 +373,20 @@ void MacroCommands::Save(devices::CNorvalisUSBDevice& device, macros::CMacroCont
     // that changed nothing leaves the device alone.
     if (store.Events(static_cast<size_t>(index)) == before)
         return;
-    const std::vector<uint8_t> used = device.GetMacroList();
+    auto* image = device.Model().As<devices::IMacroImage>();
+    if (image == nullptr)
+        return;
+    const std::vector<uint8_t> used = image->GetMacroList();
     if (std::find(used.begin(), used.end(), index) != used.end())
-        WriteMacrosTellingUser(m_window, device);
+        WriteMacrosTellingUser(m_window, *image);
 }
 
 void MacroCommands::MacroNamesChanged(devices::CNorvalisUSBDevice& device) {
-    device.BuildProfileLists();
-    if (keys::CKeySetControlUI* keys = device.GetKeyPanel()) {
+    device.Model().BuildProfileLists();
+    if (keys::CKeySetControlUI* keys = KeyPanelOf(device)) {
         std::vector<std::string> names;
-        for (const macros::MacroInfo& macro : macros::MacroStore(device.UserFolder()).List())
+        for (const macros::MacroInfo& macro :
+             macros::MacroStore(device.Model().UserFolder()).List())
             names.push_back(macro.name);
         keys->SetMacroNames(names);
     }

@@ -1,6 +1,7 @@
 #include "app/commands/profile_commands.h"
 
 #include "app/commands/profile_switch.h"
+#include "devices/capabilities.h"
 #include "devices/norvalis_usb_device.h"
 #include "platform/trace.h"
 #include "profiles/panel/device_profile_ui.h"
@@ -36,8 +37,10 @@ void ProfileCommands::Bind(routing::Router& router) {
         if (device == nullptr || !Ask("message_text_22"))
             return;
         device->LoadDefaultProfile();
-        device->WriteKeyLayer(0);
-        device->WriteProfileSettings(devices::SettingsWrite{});
+        devices::DeviceModel& model = device->Model();
+        if (auto* tables = model.As<devices::IKeyTables>())
+            tables->WriteKeyLayer(0);
+        model.WriteProfileSettings(devices::SettingsWrite{});
     });
 }
 

@@ -1,6 +1,7 @@
 #include "app/commands/profile_switch.h"
 
 #include "app/commands/device_writes.h"
+#include "devices/capabilities.h"
 #include "devices/norvalis_usb_device.h"
 #include "profiles/panel/device_profile_ui.h"
 
@@ -27,14 +28,20 @@ void ProfileSwitch::SwitchToChosenProfile() {
 
 void ApplyProfile(routing::IWindowContext& window, devices::CNorvalisUSBDevice& device,
                   const std::string& profileId) {
-    device.SetCurrentProfileName(profileId);
+    devices::DeviceModel& model = device.Model();
+    model.SetCurrentProfileName(profileId);
     device.LoadCurrentProfile();
-    device.ApplyKeyLayer();
+    auto* tables = model.As<devices::IKeyTables>();
+    // A key left on a macro the list no longer has plays its own key again.
+    if (tables != nullptr)
+        tables->ForgetMissingMacros();
     device.UpdatePage();
-    device.WriteProfileSettings(devices::SettingsWrite{});
-    if (MacrosOverflowed(WriteMacrosTellingUser(window, device)))
+    model.WriteProfileSettings(devices::SettingsWrite{});
+    auto* macros = model.As<devices::IMacroImage>();
+    if (macros != nullptr && MacrosOverflowed(WriteMacrosTellingUser(window, *macros)))
         return;
-    device.WriteKeyLayer(0);
+    if (tables != nullptr)
+        tables->WriteKeyLayer(0);
 }
 
 }  // namespace commands

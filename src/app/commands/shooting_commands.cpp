@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "devices/mouse/norvalis_mouse_device.h"
+#include "devices/norvalis_usb_device.h"
 #include "platform/trace.h"
 #include "shooting/shoot_control.h"
 #include "shooting/shoot_download.h"
@@ -20,8 +20,11 @@ namespace {
 
 using routing::RouteTarget;
 
-devices::mouse::CNorvalisMouseDevice* CurrentMouse(routing::IWindowContext& window) {
-    return dynamic_cast<devices::mouse::CNorvalisMouseDevice*>(window.CurrentDevice());
+// The shooting editor of the page shown; null where it has none.
+shooting::CShootControlUI* ShootPanelOf(devices::CNorvalisUSBDevice* device) {
+    return device != nullptr
+               ? dynamic_cast<shooting::CShootControlUI*>(device->Find(shooting::kShootControlName))
+               : nullptr;
 }
 
 ui::FileDialogRequest ShootDialog(bool save) {
@@ -55,8 +58,7 @@ void ShootingCommands::Tell(std::string_view key) {
 }
 
 void ShootingCommands::OnEditor(const routing::Routed& routed) {
-    devices::mouse::CNorvalisMouseDevice* mouse = CurrentMouse(m_window);
-    shooting::CShootControlUI* panel = mouse != nullptr ? mouse->GetShootPanel() : nullptr;
+    shooting::CShootControlUI* panel = ShootPanelOf(m_window.CurrentDevice());
     if (panel == nullptr)
         return;
     const std::string_view sender = routed.sender;
@@ -80,8 +82,8 @@ void ShootingCommands::OnEditor(const routing::Routed& routed) {
 }
 
 void ShootingCommands::OnButton(const routing::Routed& routed) {
-    devices::mouse::CNorvalisMouseDevice* mouse = CurrentMouse(m_window);
-    shooting::CShootControlUI* panel = mouse != nullptr ? mouse->GetShootPanel() : nullptr;
+    devices::CNorvalisUSBDevice* mouse = m_window.CurrentDevice();
+    shooting::CShootControlUI* panel = ShootPanelOf(mouse);
     if (panel == nullptr)
         return;
     const std::string_view sender = routed.sender;
@@ -111,17 +113,16 @@ void ShootingCommands::OnButton(const routing::Routed& routed) {
             Tell(shooting::kExportFailedText);
         }
     } else if (sender == "shootdate_save_btn") {
-        Send(*mouse, *panel);
+        Send(mouse->Model(), *panel);
     }
 }
 
-void ShootingCommands::Send(devices::mouse::CNorvalisMouseDevice& mouse,
-                            shooting::CShootControlUI& panel) {
+void ShootingCommands::Send(devices::DeviceModel& mouse, shooting::CShootControlUI& panel) {
     // The guns are read here; the mouse takes them on its command queue.
     auto guns = std::make_shared<std::array<Json::Value, shooting::kGunCount>>(
         shooting::ReadGuns(panel.ShootFolder()));
     auto sent = std::make_shared<shooting::ShootSendResult>();
-    if (!mouse.CommandProtocol().IsOpen()) {
+    if (!mouse.Attached()) {
         // Nothing goes to a mouse that is not there; too many events is still said.
         sent->outcome = shooting::BuildShootImage(*guns) ? shooting::ShootSend::NotConnected
                                                          : shooting::ShootSend::TooLarge;

@@ -2,15 +2,15 @@
 
 // The mouse's shooting page: the gun and bullet choices, the bullet's edits
 // and directions, and the buttons (previous and next bullet, reset, import,
-// export, and sending the four guns to the mouse). Only a mouse has the page;
-// on any other device these do nothing.
+// export, and sending the four guns to the mouse). Only a page with the
+// shooting editor (the mouse's) has them; on any other device they do nothing.
 
 #include <string_view>
 
 #include "routing/window_part.h"
 
-namespace devices::mouse {
-class CNorvalisMouseDevice;
+namespace devices {
+class DeviceModel;
 }
 namespace shooting {
 class CShootControlUI;
@@ -32,7 +32,7 @@ private:
     void OnButton(const routing::Routed& routed);
     // Sends the four guns to the mouse (on its command queue) and tells the
     // user when they did not arrive.
-    void Send(devices::mouse::CNorvalisMouseDevice& mouse, shooting::CShootControlUI& panel);
+    void Send(devices::DeviceModel& mouse, shooting::CShootControlUI& panel);
     void TellSent(const shooting::ShootSendResult& sent);
     void Tell(std::string_view key);
 

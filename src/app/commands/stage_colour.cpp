@@ -1,6 +1,7 @@
 #include "app/commands/stage_colour.h"
 
-#include "devices/mouse/norvalis_mouse_device.h"
+#include "devices/capabilities.h"
+#include "devices/norvalis_usb_device.h"
 #include "lighting/colour_picker.h"
 #include "ui/paint_manager.h"
 
@@ -12,19 +13,20 @@ void StageColour::Bind(routing::Router& router) {
 }
 
 void StageColour::OnStageColour(const routing::Routed& routed) {
-    auto* mouse = dynamic_cast<devices::mouse::CNorvalisMouseDevice*>(m_window.CurrentDevice());
+    devices::CNorvalisUSBDevice* page = m_window.CurrentDevice();
+    auto* stages = page != nullptr ? page->Model().As<devices::IDpiStages>() : nullptr;
     const int stage = routed.number;
-    if (mouse == nullptr || m_picking || stage < 0 || stage >= devices::mouse::kStageControls)
+    if (stages == nullptr || m_picking || stage < 0 || stage >= stages->StageCount())
         return;
     m_picking = true;
-    const uint32_t shown = 0xFF000000u | mouse->GetStageColour(stage);
+    const uint32_t shown = 0xFF000000u | stages->GetStageColour(stage);
     const lighting::PickedColour picked = lighting::PickColour(
         m_window.OwnerWindow(), m_window.PaintManager().GetDPI(), shown, false);
     m_picking = false;
     // The page may have gone while the picker was up (the mouse unplugged).
-    if (picked.result == lighting::kPickerCancelled || m_window.CurrentDevice() != mouse)
+    if (picked.result == lighting::kPickerCancelled || m_window.CurrentDevice() != page)
         return;
-    mouse->SetStageColour(stage, picked.colour & 0x00FFFFFFu);
+    stages->SetStageColour(stage, picked.colour & 0x00FFFFFFu);
 }
 
 }  // namespace commands

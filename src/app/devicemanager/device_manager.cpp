@@ -240,7 +240,7 @@ bool DeviceManager::BuildKindUi(DeviceKind kind, const DeviceEntry& entry) {
     setup.powerItem = power;
     setup.identity = entry;
     device->Configure(setup);
-    device->SetLightRenderer(MakeLightRenderer(row.lightRenderer));
+    device->Model().SetLightRenderer(MakeLightRenderer(row.lightRenderer));
 
     const int pageIndex = deviceSwitch->GetCount();
     deviceSwitch->Add(std::move(pageBuilt));
@@ -258,13 +258,13 @@ bool DeviceManager::BuildKindUi(DeviceKind kind, const DeviceEntry& entry) {
     selector->LinkDevice(device);
     selector->SetMainWindow(m_host.Handle(), static_cast<int>(catalog::KindIndex(kind)));
     m_activity.SetName(kind, selector->Icons().nameText);
-    device->Queue().SetListener(&m_activity.ListenerOf(kind));
+    device->Model().Queue().SetListener(&m_activity.ListenerOf(kind));
     // Devices start with host lighting on and the window shown; only an
     // earlier "off" needs telling.
     if (row.followsHost && !m_hostLighting)
-        device->SetHostLighting(false);
-    device->SetWindowShown(m_windowShown);
-    device->SetScreenSize(m_screenSize.cx, m_screenSize.cy);
+        device->Model().SetHostLighting(false);
+    device->Model().SetWindowShown(m_windowShown);
+    device->Model().SetScreenSize(m_screenSize.cx, m_screenSize.cy);
 
     m_kindUis[catalog::KindIndex(kind)] = {device, selector, power};
     platform::TraceF("DEVICES built the %s page", row.folderName);
@@ -278,10 +278,10 @@ void DeviceManager::RemoveKindUis() {
         auto* powerSwitch =
             dynamic_cast<ui::CContainerUI*>(m_host.FindControl(catalog::kKinds[i].powerSwitch));
         if (kind.device != nullptr) {
-            kind.device->Queue().SetListener(nullptr);
+            kind.device->Model().Queue().SetListener(nullptr);
             kind.device->SetSelectorItem(nullptr);
             kind.device->SetPowerItem(nullptr);
-            kind.device->CommandProtocol().Disconnect();
+            kind.device->Model().CommandProtocol().Disconnect();
         }
         if (kind.selector != nullptr && selectorLayout != nullptr)
             selectorLayout->Remove(kind.selector);
@@ -327,8 +327,8 @@ void DeviceManager::OnAttach(size_t index) {
     if (entry.IsCommand()) {
         AttachCommand(index, entry, *kind);
     } else {
-        device->OpenEventCollection(entry.path,
-                                    devices::CNorvalisUSBDevice::SlotOfType(entry.type));
+        device->Model().OpenEventCollection(entry.path,
+                                            devices::DeviceModel::SlotOfType(entry.type));
     }
     m_host.OnDeviceArrived();
     ShowDeviceNotice(*kind);
@@ -338,7 +338,7 @@ void DeviceManager::ShowDeviceNotice(DeviceKind kind) {
     devices::CNorvalisUSBDevice* device = DeviceOf(kind);
     if (device == nullptr)
         return;
-    std::optional<std::string> notice = device->TakeUserNotice();
+    std::optional<std::string> notice = device->Model().TakeUserNotice();
     if (!notice)
         return;
     platform::TraceF("DEVICES %s: telling the user %s", KindName(kind), notice->c_str());
@@ -355,7 +355,7 @@ void DeviceManager::ShowDeviceNotice(DeviceKind kind) {
 void DeviceManager::AttachCommand(size_t index, const DeviceEntry& entry, DeviceKind kind) {
     devices::CNorvalisUSBDevice* device = DeviceOf(kind);
     CDeviceOptionUI* item = SelectorItemOf(kind);
-    transport::CDeviceProtocol& protocol = device->CommandProtocol();
+    transport::CDeviceProtocol& protocol = device->Model().CommandProtocol();
     if (entry.paired != 0) {
         const DeviceEntry other = m_deviceList.Entry(entry.pairedIndex);
         if (other.attached != 0 && other.pairedIndex == index && protocol.IsOpen()) {
@@ -370,16 +370,16 @@ void DeviceManager::AttachCommand(size_t index, const DeviceEntry& entry, Device
     const ConnectionMode link = LinkOf(entry.type);
     if (!protocol.IsOpen()) {
         if (protocol.Connect(link, entry.path)) {
-            device->SetIdentity(link == ConnectionMode::Receiver && entry.paired != 0
-                                    ? m_deviceList.Entry(entry.pairedIndex)
-                                    : entry);
+            device->Model().SetIdentity(link == ConnectionMode::Receiver && entry.paired != 0
+                                            ? m_deviceList.Entry(entry.pairedIndex)
+                                            : entry);
         } else {
             platform::TraceF("DEVICES cannot open the %s", KindName(kind));
         }
     }
     // The preview runs while the device is there; an absent device costs nothing.
-    if (protocol.IsOpen() && !device->IsLightThreadRunning())
-        device->StartLightThread();
+    if (protocol.IsOpen() && !device->Model().IsLightThreadRunning())
+        device->Model().StartLightThread();
     if (item == nullptr)
         return;
     if (link == ConnectionMode::Cable)
@@ -396,11 +396,11 @@ void DeviceManager::OnDetach(size_t index) {
     if (device == nullptr)
         return;
     if (!entry.IsCommand()) {
-        device->CloseEventCollection(devices::CNorvalisUSBDevice::SlotOfType(entry.type));
+        device->Model().CloseEventCollection(devices::DeviceModel::SlotOfType(entry.type));
         return;
     }
     platform::TraceF("DEVICES %s lost", KindName(*kind));
-    transport::CDeviceProtocol& protocol = device->CommandProtocol();
+    transport::CDeviceProtocol& protocol = device->Model().CommandProtocol();
     const DeviceEntry other =
         entry.paired != 0 ? m_deviceList.Entry(entry.pairedIndex) : DeviceEntry{};
     if (other.attached != 0) {
@@ -412,9 +412,9 @@ void DeviceManager::OnDetach(size_t index) {
         return;
     }
     protocol.Disconnect();
-    device->Queue().DropWaiting();
+    device->Model().Queue().DropWaiting();
     StopLinkChecks(*kind);
-    device->StopLightThread();
+    device->Model().StopLightThread();
     HideItem(*kind);
 }
 
@@ -423,7 +423,7 @@ void DeviceManager::SwitchConnection(DeviceKind kind, const DeviceEntry& target)
     CDeviceOptionUI* item = SelectorItemOf(kind);
     if (device == nullptr || item == nullptr)
         return;
-    transport::CDeviceProtocol& protocol = device->CommandProtocol();
+    transport::CDeviceProtocol& protocol = device->Model().CommandProtocol();
     const bool toReceiver = LinkOf(target.type) == ConnectionMode::Receiver;
     if (!protocol.SwitchTo(LinkOf(target.type), target.path)) {
         // Neither way reaches the device now: it is gone from the list until
@@ -437,7 +437,7 @@ void DeviceManager::SwitchConnection(DeviceKind kind, const DeviceEntry& target)
     if (toReceiver) {
         platform::TraceF("DEVICES %s now on its receiver", KindName(kind));
         // Asked off the UI thread, then every 50 ms on the clock until it answers.
-        if (device->IsWirelessCapable())
+        if (device->Model().IsWirelessCapable())
             item->StartLinkProbe(kLinkProbeAttempts);
         item->SetTimer(kTimerLink, kLinkFirstMs);
     } else {
@@ -445,8 +445,8 @@ void DeviceManager::SwitchConnection(DeviceKind kind, const DeviceEntry& target)
         item->StopLinkProbe();
         item->SetTimer(kTimerSync, kSyncDelayMs);
         m_host.SendMessage(routing::kMsgShowSelectorItem, catalog::KindIndex(kind), 1);
-        if (device->IsWirelessCapable())
-            device->RefreshPowerStatus();
+        if (device->Model().IsWirelessCapable())
+            device->Model().RefreshPowerStatus();
     }
 }
 
@@ -510,7 +510,7 @@ void DeviceManager::ShowItem(DeviceKind kind, bool visible, bool select) {
         if (k.device == nullptr)
             continue;
         const bool onScreen = k.device == m_currentDevice;
-        k.device->SetPageShown(onScreen);
+        k.device->Model().SetPageShown(onScreen);
         if (onScreen && k.selector != nullptr)
             k.selector->PresentSoon();
     }
@@ -615,7 +615,7 @@ void DeviceManager::SetHostLighting(bool on) {
     for (const KindRow& row : catalog::kKinds) {
         devices::CNorvalisUSBDevice* device = DeviceOf(row.kind);
         if (device != nullptr && row.followsHost)
-            device->SetHostLighting(on);
+            device->Model().SetHostLighting(on);
     }
 }
 
@@ -623,7 +623,7 @@ void DeviceManager::SetScreenSize(ui::UiSize size) {
     m_screenSize = size;
     for (const KindUi& k : m_kindUis) {
         if (k.device != nullptr)
-            k.device->SetScreenSize(size.cx, size.cy);
+            k.device->Model().SetScreenSize(size.cx, size.cy);
     }
 }
 
@@ -631,7 +631,7 @@ void DeviceManager::SetWindowActive(bool active) {
     for (const KindRow& row : catalog::kKinds) {
         devices::CNorvalisUSBDevice* device = DeviceOf(row.kind);
         if (device != nullptr && row.followsHost)
-            device->SetWindowActive(active);
+            device->Model().SetWindowActive(active);
     }
 }
 
@@ -641,7 +641,7 @@ void DeviceManager::SetWindowShown(bool shown) {
     m_windowShown = shown;
     for (const KindUi& k : m_kindUis) {
         if (k.device != nullptr)
-            k.device->SetWindowShown(shown);
+            k.device->Model().SetWindowShown(shown);
         if (k.selector != nullptr && shown)
             k.selector->PresentSoon();
     }
@@ -660,26 +660,26 @@ void DeviceManager::RecheckDevices() {
             if (!e.IsCommand()) {
                 // Reopened on the node the list holds now; the old one may be gone.
                 if (device != nullptr)
-                    device->OpenEventCollection(e.path,
-                                                devices::CNorvalisUSBDevice::SlotOfType(e.type));
+                    device->Model().OpenEventCollection(e.path,
+                                                        devices::DeviceModel::SlotOfType(e.type));
                 continue;
             }
             (catalog::IsReceiverType(e.type) ? receiver : cable) = i;
         }
         if (device != nullptr) {
-            for (auto slot : {devices::CNorvalisUSBDevice::EventSlot::Cable,
-                              devices::CNorvalisUSBDevice::EventSlot::Receiver}) {
+            for (auto slot : {devices::DeviceModel::EventSlot::Cable,
+                              devices::DeviceModel::EventSlot::Receiver}) {
                 const bool listed = std::any_of(entries.begin(), entries.end(), [&](const auto& e) {
                     return e.attached != 0 && !e.IsCommand() &&
                            catalog::KindOfType(e.type) == row.kind &&
-                           devices::CNorvalisUSBDevice::SlotOfType(e.type) == slot;
+                           devices::DeviceModel::SlotOfType(e.type) == slot;
                 });
                 if (!listed)
-                    device->CloseEventCollection(slot);
+                    device->Model().CloseEventCollection(slot);
             }
         }
         transport::CDeviceProtocol* protocol =
-            device != nullptr ? &device->CommandProtocol() : nullptr;
+            device != nullptr ? &device->Model().CommandProtocol() : nullptr;
         if (protocol == nullptr || !protocol->IsOpen()) {
             // Not open: attached meanwhile (or never opened); attach it now.
             if (cable || receiver)
@@ -694,19 +694,19 @@ void DeviceManager::RecheckDevices() {
         if (!target) {
             platform::TraceF("DEVICES %s went while the system slept", row.folderName);
             protocol->Disconnect();
-            device->Queue().DropWaiting();
+            device->Model().Queue().DropWaiting();
             StopLinkChecks(row.kind);
-            device->StopLightThread();
+            device->Model().StopLightThread();
             HideItem(row.kind);
             continue;
         }
         const DeviceEntry& entry = entries[*target];
         protocol->Disconnect();
-        device->Queue().DropWaiting();
+        device->Model().Queue().DropWaiting();
         if (!protocol->Connect(LinkOf(entry.type), entry.path)) {
             platform::TraceF("DEVICES cannot open the %s again", row.folderName);
             StopLinkChecks(row.kind);
-            device->StopLightThread();
+            device->Model().StopLightThread();
             HideItem(row.kind);
             continue;
         }
@@ -724,7 +724,7 @@ void DeviceManager::ClearPowerStatusPause() {
     for (const KindRow& row : catalog::kKinds) {
         devices::CNorvalisUSBDevice* device = DeviceOf(row.kind);
         if (device != nullptr && row.pausesPowerStatus)
-            device->SetPowerStatusPaused(false);
+            device->Model().SetPowerStatusPaused(false);
     }
 }
 

@@ -180,13 +180,13 @@ void CDeviceOptionUI::OnPresentFrame() {
     }
     // Each light button the frame changed asks for its own repaint.
     m_device->PresentFrame();
-    if (!m_device->CommandProtocol().IsOpen()) {
+    if (!m_device->Model().CommandProtocol().IsOpen()) {
         StopFrames();
         return;
     }
     // Nobody sees the picture: no frames until it shows again (a device that
     // takes the frames itself gets them from its light thread).
-    m_framesResting = !m_device->IsWindowShown() || !m_device->IsPageShown();
+    m_framesResting = !m_device->Model().IsWindowShown() || !m_device->Model().IsPageShown();
     if (m_framesResting)
         StopFrames();
     else if (m_framesEveryMs != kPresentFramePeriodMs)
@@ -217,26 +217,26 @@ void CDeviceOptionUI::RefreshSoon(uint32_t delayMs) {
 }
 
 bool CDeviceOptionUI::OnOpenReceiver() const {
-    return m_device != nullptr && m_device->CommandProtocol().IsReceiver() &&
-           m_device->CommandProtocol().IsOpen();
+    return m_device != nullptr && m_device->Model().CommandProtocol().IsReceiver() &&
+           m_device->Model().CommandProtocol().IsOpen();
 }
 
 void CDeviceOptionUI::OnSync() {
     KillTimer(kTimerSync);
     if (m_device == nullptr)
         return;
-    transport::CDeviceProtocol& protocol = m_device->CommandProtocol();
+    transport::CDeviceProtocol& protocol = m_device->Model().CommandProtocol();
     if (protocol.IsReceiver() && protocol.IsOpen()) {
         // Whether the wireless device answers is asked off the UI thread.
         m_syncAwaitsLink = true;
-        m_device->CheckLinkSoon();
+        m_device->Model().CheckLinkSoon();
         return;
     }
     FinishSync(protocol.IsReceiver());
 }
 
 void CDeviceOptionUI::FinishSync(bool onReceiver) {
-    transport::CDeviceProtocol& protocol = m_device->CommandProtocol();
+    transport::CDeviceProtocol& protocol = m_device->Model().CommandProtocol();
     m_device->SyncFromDevice();
     RunFramesEvery(kFirstFrameDelayMs);
     if (WatchesPowerStatus() && protocol.IsOpen())
@@ -264,15 +264,16 @@ void CDeviceOptionUI::OnLinkChecked(bool alive) {
             FinishSync(true);
         }
     }
-    if (std::exchange(m_linkAwaitsLink, false) && m_device->CommandProtocol().IsReceiver()) {
+    if (std::exchange(m_linkAwaitsLink, false) &&
+        m_device->Model().CommandProtocol().IsReceiver()) {
         if (alive) {
             if (!m_linked)
                 m_device->SyncFromDevice();
             m_linked = true;
             if (!m_shown) {
                 AskMainWindow(true);
-                if (m_device->IsWirelessCapable())
-                    m_device->RefreshPowerStatus();
+                if (m_device->Model().IsWirelessCapable())
+                    m_device->Model().RefreshPowerStatus();
             }
         } else {
             m_linked = false;
@@ -287,10 +288,10 @@ void CDeviceOptionUI::OnLinkChecked(bool alive) {
             StopLinkProbe();
         } else if (alive || --m_probesLeft == 0) {
             m_probesLeft = 0;
-            m_device->RefreshPowerStatus();
+            m_device->Model().RefreshPowerStatus();
         } else {
             platform::TraceF("DEVICES %s does not answer through its receiver",
-                             m_device->GetDeviceFolderName().c_str());
+                             m_device->Model().GetDeviceFolderName().c_str());
             SetTimer(kTimerLinkProbe, kLinkProbeIntervalMs);
         }
     }
@@ -302,7 +303,7 @@ void CDeviceOptionUI::StartLinkProbe(int attempts) {
     m_probesLeft = attempts;
     KillTimer(kTimerLinkProbe);
     m_probeAwaitsLink = true;
-    m_device->CheckLinkSoon();
+    m_device->Model().CheckLinkSoon();
 }
 
 void CDeviceOptionUI::StopLinkProbe() {
@@ -321,7 +322,7 @@ void CDeviceOptionUI::OnLinkProbe() {
     KillTimer(kTimerLinkProbe);
     if (m_device != nullptr && m_probesLeft > 0) {
         m_probeAwaitsLink = true;
-        m_device->CheckLinkSoon();
+        m_device->Model().CheckLinkSoon();
     }
 }
 
@@ -335,23 +336,24 @@ void CDeviceOptionUI::OnPowerStatus() {
     KillTimer(kTimerPowerStatus);
     if (m_device == nullptr)
         return;
-    m_device->RefreshPowerStatus();
+    m_device->Model().RefreshPowerStatus();
     if (WatchesPowerStatus())
         SetTimer(kTimerPowerStatus, kPowerPeriodMs);
 }
 
 bool CDeviceOptionUI::WatchesPowerStatus() const {
     // A battery, or a charging pad whose phone comes and goes.
-    return m_device->IsWirelessCapable() || catalog::Kind(m_device->GetKind()).chargesPhone;
+    return m_device->Model().IsWirelessCapable() ||
+           catalog::Kind(m_device->Model().GetKind()).chargesPhone;
 }
 
 void CDeviceOptionUI::OnLink() {
     KillTimer(kTimerLink);
-    if (m_device == nullptr || !m_device->CommandProtocol().IsReceiver())
+    if (m_device == nullptr || !m_device->Model().CommandProtocol().IsReceiver())
         return;
     // The answer comes back in OnLinkChecked, which looks again later.
     m_linkAwaitsLink = true;
-    m_device->CheckLinkSoon();
+    m_device->Model().CheckLinkSoon();
 }
 
 }  // namespace devicemanager

@@ -24,9 +24,9 @@ void KeyCapture::Bind(routing::Router& router) {
         if (!m_installed || down != 1 || code > UINT16_MAX)
             return intptr_t{0};
         const std::optional<keys::WindowsKey> key = keys::FromLinuxKey(static_cast<uint16_t>(code));
-        devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
-        if (key && device != nullptr)
-            device->OnCapturedKey(key->virtualKey, key->extended);
+        auto* page = dynamic_cast<devices::IKeyCapture*>(m_window.CurrentDevice());
+        if (key && page != nullptr)
+            page->OnCapturedKey(key->virtualKey, key->extended);
         return intptr_t{0};
     });
 }

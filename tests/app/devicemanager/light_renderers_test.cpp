@@ -33,7 +33,7 @@ std::optional<int> TicksPerBreath(DeviceKind kind, uint8_t speed, int most) {
     platform::ScopedClock scoped{clock};
     devices::CNorvalisUSBDevice device;
     device.SetLightCount(catalog::Kind(kind).lightCount);
-    device.SetLightRenderer(MakeLightRenderer(kind));
+    device.Model().SetLightRenderer(MakeLightRenderer(kind));
     // Breathing as the pages publish it: the mouse goes by the lighting
     // panel's mode index, the headset and the mousepad by their record's.
     devices::PreviewSettings settings;
@@ -41,21 +41,21 @@ std::optional<int> TicksPerBreath(DeviceKind kind, uint8_t speed, int most) {
     settings.recordMode = 2;
     settings.recordSpeed = speed;
     settings.light = {4, speed, 1, 0, {255, 255, 255}};
-    device.LightRenderer()->Publish(settings, false);
-    device.CommandProtocol().SetOpen(true);
-    device.StartLightThread();
+    device.Model().LightRenderer()->Publish(settings, false);
+    device.Model().CommandProtocol().SetOpen(true);
+    device.Model().StartLightThread();
 
     const uint8_t peak = 255 * 255 / 256;
     std::vector<int> peaksAt;
     uint8_t before = 0;
     for (int tick = 1; tick <= most && peaksAt.size() < 2; ++tick) {
         testsupport::PresentAfterTicks(clock, device, 1);
-        const uint8_t now = devices::LedIntensity(device.GetLedColour(0));
+        const uint8_t now = devices::LedIntensity(device.Model().GetLedColour(0));
         if (now == peak && before != peak)
             peaksAt.push_back(tick);
         before = now;
     }
-    device.StopLightThread();
+    device.Model().StopLightThread();
     if (peaksAt.size() < 2)
         return std::nullopt;
     return peaksAt[1] - peaksAt[0];
