@@ -72,14 +72,20 @@ intptr_t MessageLoop::Send(WindowHandle target, uint32_t msg, uintptr_t wParam, 
         ++m_workVersion;
     }
     Wake();
+    bool cancelled = false;
     if (cancel != nullptr) {
-        WaitForAny({&record->done, cancel}, kInfinite);
+        cancelled = WaitForAny({&record->done, cancel}, kInfinite) != 0;
     } else {
         record->done.Wait();
     }
     // The loop writes the result before setting `done`; a cancelled send reads 0
     // unless the handler already finished.
     ScopedLock lock(m_mutex);
+    if (cancelled) {
+        // Withdrawn unless the loop has taken it: what its parameters point at
+        // (a copy-data block) belongs to the sender, who is about to go on.
+        std::erase(m_sends, record);
+    }
     return record->result;
 }
 

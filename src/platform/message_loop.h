@@ -47,7 +47,8 @@ public:
 
     // On the loop's thread the target is called at once. From another thread the
     // caller blocks until the loop has handled the message, until `cancel` is set,
-    // or until the loop shuts down; those last two return 0.
+    // or until the loop shuts down; those last two return 0. A send cancelled
+    // before the loop took it is never handled.
     intptr_t Send(WindowHandle target, uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0,
                   Event* cancel = nullptr);
 
