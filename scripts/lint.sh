@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Checks the C++ sources the way the project's .clang-format and .clang-tidy say,
 # before you stop: clang-format over src/, tests/, tools/ and bench/, clang-tidy
-# over src/. Exits non-zero on any finding.
+# over src/ with Clang's thread-safety analysis on (-Wthread-safety: a member
+# GUARDED_BY a lock touched without it, a lock not given back, a function that
+# REQUIRES a lock called without it; see src/platform/thread_annotations.h).
+# Exits non-zero on any finding.
 #
 #   scripts/lint.sh          the files changed since main (committed or not)
 #   scripts/lint.sh --all    every file (clang-tidy over all of src/ takes minutes)
@@ -83,10 +86,11 @@ if [ ${#units[@]} -gt 0 ]; then
       printf '^%s$\n' "$(printf '%s' "$root/$u" | sed 's/[.[\*^$+?(){}|]/\\&/g')"
     done)
     "$runner" -clang-tidy-binary "$(command -v "$tidy")" -p "$build" -j "$jobs" -quiet \
-      "${patterns[@]}" >"$log" 2>&1 || status=1
+      -extra-arg=-Wthread-safety "${patterns[@]}" >"$log" 2>&1 || status=1
   else
     printf '%s\n' "${units[@]}" |
-      xargs -P "$jobs" -n 1 "$tidy" -p "$build" --quiet >"$log" 2>&1 || status=1
+      xargs -P "$jobs" -n 1 "$tidy" -p "$build" --quiet --extra-arg=-Wthread-safety \
+        >"$log" 2>&1 || status=1
   fi
   # Keep the findings, without colours and the "N warnings generated" chatter.
   sed -i 's/\x1b\[[0-9;]*m//g' "$log"

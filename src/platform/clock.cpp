@@ -35,14 +35,14 @@ bool SystemClock::WaitUntil(int64_t deadlineUs, Event* stop) {
 }
 
 int64_t VirtualClock::NowUs() const {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     return m_nowUs;
 }
 
 bool VirtualClock::WaitUntil(int64_t deadlineUs, Event* stop) {
     Waiter waiter;
     {
-        std::lock_guard lock(m_mutex);
+        ScopedLock lock(m_mutex);
         m_waiters.push_back(&waiter);
     }
     if (stop != nullptr) {
@@ -62,13 +62,13 @@ bool VirtualClock::WaitUntil(int64_t deadlineUs, Event* stop) {
     if (stop != nullptr) {
         stop->RemoveWaiter(&waiter);
     }
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     std::erase(m_waiters, &waiter);
     return reached;
 }
 
 void VirtualClock::SetUs(int64_t nowUs) {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     m_nowUs = nowUs;
     for (Waiter* waiter : m_waiters) {
         waiter->Wake();
@@ -76,7 +76,7 @@ void VirtualClock::SetUs(int64_t nowUs) {
 }
 
 void VirtualClock::AdvanceUs(int64_t us) {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     m_nowUs += us;
     for (Waiter* waiter : m_waiters) {
         waiter->Wake();

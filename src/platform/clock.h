@@ -8,7 +8,6 @@
 // animation pacing was tuned to, and wraps at 2^32 like a 32-bit counter.
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "platform/sync.h"
@@ -47,9 +46,10 @@ public:
     void AdvanceUs(int64_t us);
 
 private:
-    mutable std::mutex m_mutex;
-    int64_t m_nowUs;
-    std::vector<Waiter*> m_waiters;
+    mutable Mutex m_mutex;
+    int64_t m_nowUs GUARDED_BY(m_mutex);
+    // Woken with m_mutex held, so a waiter is never woken after it was removed.
+    std::vector<Waiter*> m_waiters GUARDED_BY(m_mutex);
 };
 
 // The clock in use; the system clock unless a test installed another.

@@ -13,26 +13,26 @@ MessageLoop::~MessageLoop() {
 }
 
 WindowHandle MessageLoop::Register(IMessageTarget* target) {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     const WindowHandle handle = m_nextHandle++;
     m_targets.emplace(handle, target);
     return handle;
 }
 
 void MessageLoop::Unregister(WindowHandle handle) {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     m_targets.erase(handle);
     std::erase_if(m_timers, [handle](const auto& entry) { return entry.first.first == handle; });
 }
 
 bool MessageLoop::IsRegistered(WindowHandle handle) const {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     return m_targets.contains(handle);
 }
 
 bool MessageLoop::Post(WindowHandle target, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     {
-        std::lock_guard lock(m_mutex);
+        ScopedLock lock(m_mutex);
         if (m_quit || !m_targets.contains(target)) {
             return false;
         }
@@ -45,7 +45,7 @@ bool MessageLoop::Post(WindowHandle target, uint32_t msg, uintptr_t wParam, intp
 
 bool MessageLoop::PostTask(std::function<void()> task) {
     {
-        std::lock_guard lock(m_mutex);
+        ScopedLock lock(m_mutex);
         if (m_quit) {
             return false;
         }
@@ -64,7 +64,7 @@ intptr_t MessageLoop::Send(WindowHandle target, uint32_t msg, uintptr_t wParam, 
     auto record = std::make_shared<SendRecord>();
     record->item = Item{target, msg, wParam, lParam, {}};
     {
-        std::lock_guard lock(m_mutex);
+        ScopedLock lock(m_mutex);
         if (m_quit || m_sendersReleased || !m_targets.contains(target)) {
             return 0;
         }
@@ -72,20 +72,26 @@ intptr_t MessageLoop::Send(WindowHandle target, uint32_t msg, uintptr_t wParam, 
         ++m_workVersion;
     }
     Wake();
+    bool cancelled = false;
     if (cancel != nullptr) {
-        WaitForAny({&record->done, cancel}, kInfinite);
+        cancelled = WaitForAny({&record->done, cancel}, kInfinite) != 0;
     } else {
         record->done.Wait();
     }
     // The loop writes the result before setting `done`; a cancelled send reads 0
     // unless the handler already finished.
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
+    if (cancelled) {
+        // Withdrawn unless the loop has taken it: what its parameters point at
+        // (a copy-data block) belongs to the sender, who is about to go on.
+        std::erase(m_sends, record);
+    }
     return record->result;
 }
 
 void MessageLoop::SetTimer(WindowHandle target, uintptr_t id, uint32_t intervalMs, TimerMode mode) {
     {
-        std::lock_guard lock(m_mutex);
+        ScopedLock lock(m_mutex);
         const uint32_t interval = std::max<uint32_t>(intervalMs, 1);
         m_timers[{target, id}] = Timer{m_clock.NowUs() + static_cast<int64_t>(interval) * 1000,
                                        interval, mode, m_timerSeq++};
@@ -95,18 +101,18 @@ void MessageLoop::SetTimer(WindowHandle target, uintptr_t id, uint32_t intervalM
 }
 
 void MessageLoop::KillTimer(WindowHandle target, uintptr_t id) {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     m_timers.erase({target, id});
 }
 
 bool MessageLoop::HasTimer(WindowHandle target, uintptr_t id) const {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     return m_timers.contains({target, id});
 }
 
 void MessageLoop::Quit(int code) {
     {
-        std::lock_guard lock(m_mutex);
+        ScopedLock lock(m_mutex);
         if (!m_quit) {
             m_quitCode = code;
         }
@@ -114,24 +120,24 @@ void MessageLoop::Quit(int code) {
         ++m_workVersion;
     }
     ReleaseSenders();
-    m_cv.notify_all();
+    m_cv.NotifyAll();
     Wake();
 }
 
 bool MessageLoop::QuitRequested() const {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     return m_quit;
 }
 
 int MessageLoop::QuitCode() const {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     return m_quitCode;
 }
 
 void MessageLoop::ReleaseSenders() {
     std::deque<std::shared_ptr<SendRecord>> pending;
     {
-        std::lock_guard lock(m_mutex);
+        ScopedLock lock(m_mutex);
         m_sendersReleased = true;
         pending.swap(m_sends);
     }
@@ -141,17 +147,17 @@ void MessageLoop::ReleaseSenders() {
 }
 
 void MessageLoop::SetWakeHook(std::function<void()> hook) {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     m_wakeHook = std::move(hook);
 }
 
 void MessageLoop::Wake() {
     std::function<void()> hook;
     {
-        std::lock_guard lock(m_mutex);
+        ScopedLock lock(m_mutex);
         hook = m_wakeHook;
     }
-    m_cv.notify_all();
+    m_cv.NotifyAll();
     if (hook) {
         hook();
     }
@@ -164,7 +170,7 @@ intptr_t MessageLoop::Dispatch(const Item& item) {
     }
     IMessageTarget* target = nullptr;
     {
-        std::lock_guard lock(m_mutex);
+        ScopedLock lock(m_mutex);
         auto it = m_targets.find(item.target);
         if (it == m_targets.end()) {
             return 0;
@@ -177,7 +183,7 @@ intptr_t MessageLoop::Dispatch(const Item& item) {
 bool MessageLoop::FireOneDueTimer() {
     TimerKey key{};
     {
-        std::lock_guard lock(m_mutex);
+        ScopedLock lock(m_mutex);
         if (m_quit) {
             return false;
         }
@@ -230,14 +236,14 @@ size_t MessageLoop::RunRound(std::deque<std::shared_ptr<SendRecord>>& sends,
                              std::deque<Item>& posted) {
     size_t handled = 0;
     {
-        std::lock_guard lock(m_mutex);
+        ScopedLock lock(m_mutex);
         sends.swap(m_sends);
         posted.swap(m_posted);
     }
     for (auto& record : sends) {
         const intptr_t result = Dispatch(record->item);
         {
-            std::lock_guard lock(m_mutex);
+            ScopedLock lock(m_mutex);
             record->result = result;
         }
         record->done.Set();
@@ -259,7 +265,11 @@ size_t MessageLoop::RunRound(std::deque<std::shared_ptr<SendRecord>>& sends,
 }
 
 std::optional<int64_t> MessageLoop::NextTimerUs() const {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
+    return EarliestTimerUs();
+}
+
+std::optional<int64_t> MessageLoop::EarliestTimerUs() const {
     std::optional<int64_t> next;
     for (const auto& [key, timer] : m_timers) {
         if (!next || timer.dueUs < *next) {
@@ -269,32 +279,38 @@ std::optional<int64_t> MessageLoop::NextTimerUs() const {
     return next;
 }
 
+void MessageLoop::WaitForWork(UniqueLock& lock,
+                              std::optional<std::chrono::steady_clock::time_point> deadline) {
+    // Every change of work (Quit included) moves the version on.
+    const uint64_t version = m_workVersion;
+    while (m_workVersion == version) {
+        if (!deadline) {
+            m_cv.Wait(lock);
+        } else if (!m_cv.WaitUntil(lock, *deadline)) {
+            return;
+        }
+    }
+}
+
 int MessageLoop::Run() {
     m_thread = std::this_thread::get_id();
     while (true) {
         RunPending();
-        std::unique_lock lock(m_mutex);
+        UniqueLock lock(m_mutex);
         if (m_quit) {
             return m_quitCode;
         }
         if (!m_posted.empty() || !m_sends.empty()) {
             continue;
         }
-        const uint64_t version = m_workVersion;
-        std::optional<int64_t> next;
-        for (const auto& [key, timer] : m_timers) {
-            if (!next || timer.dueUs < *next) {
-                next = timer.dueUs;
-            }
+        const std::optional<int64_t> next = EarliestTimerUs();
+        if (!next) {
+            WaitForWork(lock, std::nullopt);
+            continue;
         }
-        auto ready = [&] { return m_workVersion != version || m_quit; };
-        if (next) {
-            const int64_t waitUs = *next - m_clock.NowUs();
-            if (waitUs > 0) {
-                m_cv.wait_for(lock, std::chrono::microseconds(waitUs), ready);
-            }
-        } else {
-            m_cv.wait(lock, ready);
+        const int64_t waitUs = *next - m_clock.NowUs();
+        if (waitUs > 0) {
+            WaitForWork(lock, std::chrono::steady_clock::now() + std::chrono::microseconds(waitUs));
         }
     }
 }
@@ -306,14 +322,12 @@ bool MessageLoop::PumpUntil(const std::function<bool()>& done, Millis limit) {
         if (done()) {
             return true;
         }
-        std::unique_lock lock(m_mutex);
+        UniqueLock lock(m_mutex);
         if (!m_posted.empty() || !m_sends.empty()) {
             continue;
         }
-        const uint64_t version = m_workVersion;
         // Wake at least every few milliseconds so real-time timers are noticed.
-        const auto wakeAt = std::min(deadline, std::chrono::steady_clock::now() + Millis(5));
-        m_cv.wait_until(lock, wakeAt, [&] { return m_workVersion != version; });
+        WaitForWork(lock, std::min(deadline, std::chrono::steady_clock::now() + Millis(5)));
         if (std::chrono::steady_clock::now() >= deadline) {
             lock.unlock();
             RunPending();

@@ -9,13 +9,11 @@
 // test on a virtual clock (TestMessageLoop).
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -49,7 +47,8 @@ public:
 
     // On the loop's thread the target is called at once. From another thread the
     // caller blocks until the loop has handled the message, until `cancel` is set,
-    // or until the loop shuts down; those last two return 0.
+    // or until the loop shuts down; those last two return 0. A send cancelled
+    // before the loop took it is never handled.
     intptr_t Send(WindowHandle target, uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0,
                   Event* cancel = nullptr);
 
@@ -61,22 +60,22 @@ public:
 
     // Ends Run with the code; releases blocked senders and refuses new work.
     void Quit(int code = 0);
-    bool QuitRequested() const;
+    bool QuitRequested() const EXCLUDES(m_mutex);
     int QuitCode() const;
     // Releases every blocked sender and makes further cross-thread sends return 0
     // at once; used before joining worker threads that may be sending.
-    void ReleaseSenders();
+    void ReleaseSenders() EXCLUDES(m_mutex);
 
     // Runs the loop on the calling thread until Quit; returns the quit code.
     int Run();
     // Handles what is queued now and fires the timers that are due; returns the
     // number of items handled.
-    size_t RunPending();
+    size_t RunPending() EXCLUDES(m_mutex);
     // Handles work as it arrives (from other threads too) until `done` holds or
     // the real-time limit passes; true when `done` held.
     bool PumpUntil(const std::function<bool()>& done, Millis limit);
     // Due time of the earliest timer.
-    std::optional<int64_t> NextTimerUs() const;
+    std::optional<int64_t> NextTimerUs() const EXCLUDES(m_mutex);
 
     // Called from any thread whenever new work arrives or timers change.
     void SetWakeHook(std::function<void()> hook);
@@ -102,6 +101,8 @@ private:
     struct SendRecord {
         Item item;
         Event done{Event::ResetMode::Manual};
+        // Written and read with the loop's m_mutex held: a cancelled sender may
+        // read it while the handler is still running.
         intptr_t result = 0;
     };
     struct Timer {
@@ -112,32 +113,39 @@ private:
     };
     using TimerKey = std::pair<WindowHandle, uintptr_t>;
 
-    intptr_t Dispatch(const Item& item);
-    bool FireOneDueTimer();
+    // Handlers and the wake hook call back into the loop: never with m_mutex held.
+    intptr_t Dispatch(const Item& item) EXCLUDES(m_mutex);
+    bool FireOneDueTimer() EXCLUDES(m_mutex);
     // One round over what is queued, with the lists it swaps them into.
-    size_t RunRound(std::deque<std::shared_ptr<SendRecord>>& sends, std::deque<Item>& posted);
-    void Wake();
+    size_t RunRound(std::deque<std::shared_ptr<SendRecord>>& sends, std::deque<Item>& posted)
+        EXCLUDES(m_mutex);
+    void Wake() EXCLUDES(m_mutex);
+    std::optional<int64_t> EarliestTimerUs() const REQUIRES(m_mutex);
+    // Until new work arrives (or Quit), at most until the deadline if there is one.
+    void WaitForWork(UniqueLock& lock,
+                     std::optional<std::chrono::steady_clock::time_point> deadline)
+        REQUIRES(m_mutex);
 
     IClock& m_clock;
     std::atomic<std::thread::id> m_thread;
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::unordered_map<WindowHandle, IMessageTarget*> m_targets;
-    WindowHandle m_nextHandle = 1;
-    std::deque<Item> m_posted;
-    std::deque<std::shared_ptr<SendRecord>> m_sends;
-    std::map<TimerKey, Timer> m_timers;
-    uint64_t m_timerSeq = 0;
-    bool m_quit = false;
-    bool m_sendersReleased = false;
-    int m_quitCode = 0;
-    uint64_t m_workVersion = 0;
-    std::function<void()> m_wakeHook;
+    mutable Mutex m_mutex;
+    ConditionVariable m_cv;
+    std::unordered_map<WindowHandle, IMessageTarget*> m_targets GUARDED_BY(m_mutex);
+    WindowHandle m_nextHandle GUARDED_BY(m_mutex) = 1;
+    std::deque<Item> m_posted GUARDED_BY(m_mutex);
+    std::deque<std::shared_ptr<SendRecord>> m_sends GUARDED_BY(m_mutex);
+    std::map<TimerKey, Timer> m_timers GUARDED_BY(m_mutex);
+    uint64_t m_timerSeq GUARDED_BY(m_mutex) = 0;
+    bool m_quit GUARDED_BY(m_mutex) = false;
+    bool m_sendersReleased GUARDED_BY(m_mutex) = false;
+    int m_quitCode GUARDED_BY(m_mutex) = 0;
+    uint64_t m_workVersion GUARDED_BY(m_mutex) = 0;
+    std::function<void()> m_wakeHook GUARDED_BY(m_mutex);
     std::atomic<int> m_heldWork{0};
 
-    // Reused between rounds so a steady loop does not allocate (a nested
-    // round, on the loop's thread only, takes its own).
+    // The loop thread's own: reused between rounds so a steady loop does not
+    // allocate (a nested round takes its own).
     std::deque<Item> m_scratchPosted;
     std::deque<std::shared_ptr<SendRecord>> m_scratchSends;
     int m_roundDepth = 0;

@@ -1,19 +1,20 @@
 #include "platform/registered_messages.h"
 
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/messages.h"
+#include "platform/sync.h"
 
 namespace platform {
 
 namespace {
 
 struct Registry {
-    std::mutex mutex;
-    std::unordered_map<std::string, uint32_t> byName;
-    std::vector<std::string> byNumber;  // index = number - kFirstRegisteredMessage
+    Mutex mutex;
+    std::unordered_map<std::string, uint32_t> byName GUARDED_BY(mutex);
+    // index = number - kFirstRegisteredMessage
+    std::vector<std::string> byNumber GUARDED_BY(mutex);
 };
 
 Registry& GetRegistry() {
@@ -28,7 +29,7 @@ uint32_t RegisterWindowMessage(std::string_view name) {
         return 0;
     }
     Registry& r = GetRegistry();
-    std::lock_guard lock(r.mutex);
+    ScopedLock lock(r.mutex);
     auto it = r.byName.find(std::string(name));
     if (it != r.byName.end()) {
         return it->second;
@@ -44,7 +45,7 @@ uint32_t RegisterWindowMessage(std::string_view name) {
 
 std::optional<uint32_t> FindRegisteredMessage(std::string_view name) {
     Registry& r = GetRegistry();
-    std::lock_guard lock(r.mutex);
+    ScopedLock lock(r.mutex);
     auto it = r.byName.find(std::string(name));
     if (it == r.byName.end()) {
         return std::nullopt;
@@ -54,7 +55,7 @@ std::optional<uint32_t> FindRegisteredMessage(std::string_view name) {
 
 std::optional<std::string> RegisteredMessageName(uint32_t message) {
     Registry& r = GetRegistry();
-    std::lock_guard lock(r.mutex);
+    ScopedLock lock(r.mutex);
     if (message < kFirstRegisteredMessage ||
         message - kFirstRegisteredMessage >= r.byNumber.size()) {
         return std::nullopt;

@@ -13,10 +13,10 @@ namespace platform {
 
 void Waiter::Wake() {
     {
-        std::lock_guard lock(m_mutex);
+        ScopedLock lock(m_mutex);
         m_woken = true;
     }
-    m_cv.notify_all();
+    m_cv.NotifyAll();
     if (m_wakeFd >= 0) {
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
@@ -24,22 +24,29 @@ void Waiter::Wake() {
 }
 
 bool Waiter::WaitUntil(std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock lock(m_mutex);
-    const bool woken = m_cv.wait_until(lock, deadline, [this] { return m_woken; });
+    UniqueLock lock(m_mutex);
+    while (!m_woken) {
+        if (!m_cv.WaitUntil(lock, deadline)) {
+            break;  // woken at the last moment still counts, below
+        }
+    }
+    const bool woken = m_woken;
     m_woken = false;
     return woken;
 }
 
 void Waiter::Wait() {
-    std::unique_lock lock(m_mutex);
-    m_cv.wait(lock, [this] { return m_woken; });
+    UniqueLock lock(m_mutex);
+    while (!m_woken) {
+        m_cv.Wait(lock);
+    }
     m_woken = false;
 }
 
 Event::Event(ResetMode mode, bool initiallySet) : m_mode(mode), m_set(initiallySet) {}
 
 void Event::Set() {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     m_set = true;
     for (Waiter* waiter : m_waiters) {
         waiter->Wake();
@@ -47,17 +54,17 @@ void Event::Set() {
 }
 
 void Event::Reset() {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     m_set = false;
 }
 
 bool Event::IsSet() const {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     return m_set;
 }
 
 bool Event::TryTake() {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     if (!m_set) {
         return false;
     }
@@ -68,12 +75,12 @@ bool Event::TryTake() {
 }
 
 void Event::AddWaiter(Waiter* waiter) {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     m_waiters.push_back(waiter);
 }
 
 void Event::RemoveWaiter(Waiter* waiter) {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     std::erase(m_waiters, waiter);
 }
 

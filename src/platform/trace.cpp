@@ -13,8 +13,10 @@ namespace platform {
 
 namespace {
 
-std::mutex g_sinkMutex;
-std::vector<TraceCapture*> g_captures;
+// Captures leave the list under the lock before they go, so a line is never
+// appended to one that is gone.
+Mutex g_sinkMutex;
+std::vector<TraceCapture*> g_captures GUARDED_BY(g_sinkMutex);
 
 bool TraceToStderr() {
     static const bool enabled = [] {
@@ -37,7 +39,7 @@ void Trace(std::string_view line) {
         out.push_back('\n');
         std::fwrite(out.data(), 1, out.size(), stderr);
     }
-    std::lock_guard lock(g_sinkMutex);
+    ScopedLock lock(g_sinkMutex);
     for (TraceCapture* capture : g_captures) {
         capture->Append(line);
     }
@@ -56,33 +58,33 @@ void TraceF(const char* format, ...) {
 }
 
 TraceCapture::TraceCapture() {
-    std::lock_guard lock(g_sinkMutex);
+    ScopedLock lock(g_sinkMutex);
     g_captures.push_back(this);
 }
 
 TraceCapture::~TraceCapture() {
-    std::lock_guard lock(g_sinkMutex);
+    ScopedLock lock(g_sinkMutex);
     std::erase(g_captures, this);
 }
 
 void TraceCapture::Append(std::string_view line) {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     m_lines.emplace_back(line);
 }
 
 std::vector<std::string> TraceCapture::Lines() const {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     return m_lines;
 }
 
 bool TraceCapture::Contains(std::string_view fragment) const {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     return std::any_of(m_lines.begin(), m_lines.end(),
                        [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
 }
 
 void TraceCapture::Clear() {
-    std::lock_guard lock(m_mutex);
+    ScopedLock lock(m_mutex);
     m_lines.clear();
 }
 

@@ -3,10 +3,11 @@
 // Diagnostics: trace lines go to stderr when QUILLON_TRACE=1 and to any
 // in-memory capture that is active (tests read those). There is no log file.
 
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/sync.h"
 
 namespace platform {
 
@@ -28,8 +29,8 @@ public:
     void Append(std::string_view line);
 
 private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_lines;
+    mutable Mutex m_mutex;
+    std::vector<std::string> m_lines GUARDED_BY(m_mutex);
 };
 
 }  // namespace platform

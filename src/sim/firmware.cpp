@@ -95,7 +95,7 @@ Reply Firmware::HandleOutputReport(Link link, std::span<const uint8_t> report) {
     Report request{};
     std::copy_n(report.begin(), std::min(report.size(), wire::kReportSize), request.begin());
 
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     ++m_received;
     // Only whole reports of the command collection are frames.
     if (report.size() >= wire::kReportSize && request[wire::kAtReportId] == wire::kReportId) {
@@ -317,42 +317,42 @@ std::optional<FaultRule> Firmware::TakeFault(Link link, uint8_t command) {
 }
 
 void Firmware::SetInReach(bool inReach) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     m_inReach = inReach;
 }
 
 bool Firmware::InReach() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_inReach;
 }
 
 void Firmware::InjectFault(FaultRule rule) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     m_faults.push_back(rule);
 }
 
 void Firmware::ClearFaults() {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     m_faults.clear();
 }
 
 std::vector<LoggedFrame> Firmware::ReceivedFrames() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return {m_log.begin(), m_log.end()};
 }
 
 std::size_t Firmware::ReceivedCount() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_received;
 }
 
 std::vector<Violation> Firmware::Violations() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return {m_violations.begin(), m_violations.end()};
 }
 
 void Firmware::ClearLog() {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     m_log.clear();
     m_violations.clear();
     m_lastPiece = {};
@@ -361,8 +361,8 @@ void Firmware::ClearLog() {
 
 std::vector<uint8_t> Firmware::ReadRegion(Region region, std::size_t offset,
                                           std::size_t length) const {
-    std::lock_guard lock(m_mutex);
-    const std::vector<uint8_t>& mem = m_regions[static_cast<std::size_t>(region)];
+    platform::ScopedLock lock(m_mutex);
+    const std::vector<uint8_t>& mem = Memory(region);
     if (offset >= mem.size()) {
         return {};
     }
@@ -372,7 +372,7 @@ std::vector<uint8_t> Firmware::ReadRegion(Region region, std::size_t offset,
 }
 
 void Firmware::WriteRegion(Region region, std::size_t offset, std::span<const uint8_t> data) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     std::vector<uint8_t>& mem = Memory(region);
     if (offset >= mem.size()) {
         return;
@@ -382,12 +382,12 @@ void Firmware::WriteRegion(Region region, std::size_t offset, std::span<const ui
 }
 
 std::size_t Firmware::RegionSize(Region region) const {
-    std::lock_guard lock(m_mutex);
-    return m_regions[static_cast<std::size_t>(region)].size();
+    platform::ScopedLock lock(m_mutex);
+    return Memory(region).size();
 }
 
 uint16_t Firmware::SelectMouseStage(uint8_t stage) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     std::vector<uint8_t>& settings = Memory(Region::Settings);
     const uint8_t slot = static_cast<uint8_t>(settings[0] & 0x0F);
     const std::size_t at = slot * mouse_block::kStride + mouse_block::kActiveStage;
@@ -398,18 +398,18 @@ uint16_t Firmware::SelectMouseStage(uint8_t stage) {
 }
 
 uint16_t Firmware::SelectMouseSlot(uint8_t slot) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     Memory(Region::Settings)[0] = static_cast<uint8_t>(slot & 0x0F);
     return static_cast<uint16_t>(0x1000 | (slot & 0x0F));
 }
 
 bool Firmware::TransferOpen() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_transferOpen;
 }
 
 bool Firmware::HostLightingEnabled() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_hostLighting;
 }
 

@@ -14,12 +14,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "platform/sync.h"
 #include "sim/device_model.h"
 #include "sim/firmware_protocol.h"
 
@@ -166,27 +166,31 @@ private:
         bool valid = false;
     };
 
-    std::optional<FaultRule> TakeFault(Link link, uint8_t command);
-    void Compose(Link link, const wire::Report& request, Reply& reply);
+    std::optional<FaultRule> TakeFault(Link link, uint8_t command) REQUIRES(m_mutex);
+    void Compose(Link link, const wire::Report& request, Reply& reply) REQUIRES(m_mutex);
     void ComposeData(Link link, const wire::CommandRule& rule, const wire::Report& request,
-                     wire::Report& answer);
-    void ApplyFault(const FaultRule& rule, Link link, const wire::Report& request, Reply& reply);
-    void Note(Breach breach, Link link, const wire::Report& request);
-    std::vector<uint8_t>& Memory(Region region) {
+                     wire::Report& answer) REQUIRES(m_mutex);
+    void ApplyFault(const FaultRule& rule, Link link, const wire::Report& request, Reply& reply)
+        REQUIRES(m_mutex);
+    void Note(Breach breach, Link link, const wire::Report& request) REQUIRES(m_mutex);
+    std::vector<uint8_t>& Memory(Region region) REQUIRES(m_mutex) {
+        return m_regions[static_cast<std::size_t>(region)];
+    }
+    const std::vector<uint8_t>& Memory(Region region) const REQUIRES(m_mutex) {
         return m_regions[static_cast<std::size_t>(region)];
     }
 
-    mutable std::mutex m_mutex;
-    DeviceModel m_model;
-    std::array<std::vector<uint8_t>, kRegionCount> m_regions;
-    std::deque<FaultRule> m_faults;
-    std::deque<LoggedFrame> m_log;
-    std::deque<Violation> m_violations;
-    std::array<Piece, kLinkCount> m_lastPiece{};
-    std::size_t m_received = 0;
-    bool m_inReach = true;
-    bool m_transferOpen = false;
-    bool m_hostLighting = false;
+    mutable platform::Mutex m_mutex;
+    const DeviceModel m_model;  // read without the lock: it never changes
+    std::array<std::vector<uint8_t>, kRegionCount> m_regions GUARDED_BY(m_mutex);
+    std::deque<FaultRule> m_faults GUARDED_BY(m_mutex);
+    std::deque<LoggedFrame> m_log GUARDED_BY(m_mutex);
+    std::deque<Violation> m_violations GUARDED_BY(m_mutex);
+    std::array<Piece, kLinkCount> m_lastPiece GUARDED_BY(m_mutex) = {};
+    std::size_t m_received GUARDED_BY(m_mutex) = 0;
+    bool m_inReach GUARDED_BY(m_mutex) = true;
+    bool m_transferOpen GUARDED_BY(m_mutex) = false;
+    bool m_hostLighting GUARDED_BY(m_mutex) = false;
 };
 
 }  // namespace sim

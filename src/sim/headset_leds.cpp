@@ -25,7 +25,7 @@ constexpr std::size_t kLowLights = 7;
 
 bool HeadsetLeds::Take(std::span<const uint8_t> report) {
     auto refuse = [this] {
-        std::lock_guard lock(m_mutex);
+        platform::ScopedLock lock(m_mutex);
         ++m_refused;
         return false;
     };
@@ -50,7 +50,7 @@ bool HeadsetLeds::Take(std::span<const uint8_t> report) {
     if (std::any_of(values.begin(), values.end(), [](uint8_t v) { return v > kHighestValue; }) ||
         std::any_of(rest.begin(), rest.end(), [](uint8_t v) { return v != 0; }))
         return refuse();
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     for (std::size_t i = 0; i < count; ++i) {
         LightRgb& light = m_lights[controller][first + i];
         (colour == 0 ? light.red : colour == 1 ? light.green : light.blue) = values[i];
@@ -60,27 +60,27 @@ bool HeadsetLeds::Take(std::span<const uint8_t> report) {
 }
 
 std::array<LightRgb, kHeadsetLights> HeadsetLeds::Shown(LedController controller) const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_lights[static_cast<std::size_t>(controller)];
 }
 
 bool HeadsetLeds::ControllersAgree() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_lights[0] == m_lights[1];
 }
 
 std::size_t HeadsetLeds::ReportsTaken() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_taken;
 }
 
 std::size_t HeadsetLeds::ReportsRefused() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_refused;
 }
 
 void HeadsetLeds::Reset() {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     m_lights = {};
     m_taken = 0;
     m_refused = 0;

@@ -9,8 +9,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <span>
+
+#include "platform/sync.h"
 
 namespace sim {
 
@@ -44,10 +45,10 @@ public:
     void Reset();
 
 private:
-    mutable std::mutex m_mutex;
-    std::array<std::array<LightRgb, kHeadsetLights>, 2> m_lights{};
-    std::size_t m_taken = 0;
-    std::size_t m_refused = 0;
+    mutable platform::Mutex m_mutex;
+    std::array<std::array<LightRgb, kHeadsetLights>, 2> m_lights GUARDED_BY(m_mutex) = {};
+    std::size_t m_taken GUARDED_BY(m_mutex) = 0;
+    std::size_t m_refused GUARDED_BY(m_mutex) = 0;
 };
 
 }  // namespace sim

@@ -102,7 +102,7 @@ void SimulatedDevice::OnOutputReport(Link link, std::span<const uint8_t> report)
         return;
     }
     if (reply.late) {
-        std::lock_guard lock(m_heldMutex);
+        platform::ScopedLock lock(m_heldMutex);
         m_held.push_back({link, Clock::now(), reply});
         return;
     }
@@ -114,27 +114,27 @@ void SimulatedDevice::OnOutputReport(Link link, std::span<const uint8_t> report)
 }
 
 void SimulatedDevice::HoldSlowAnswer(Link link, const Reply& reply) {
-    std::lock_guard lock(m_heldMutex);
+    platform::ScopedLock lock(m_heldMutex);
     if (m_slowStop)
         return;
     m_slow.push_back({link, Clock::now() + reply.delay, reply});
     if (!m_slowThread.joinable())
         m_slowThread = std::thread([this] { SlowAnswerThread(); });
-    m_slowWake.notify_one();
+    m_slowWake.NotifyOne();
 }
 
 void SimulatedDevice::SlowAnswerThread() {
-    std::unique_lock lock(m_heldMutex);
+    platform::UniqueLock lock(m_heldMutex);
     while (!m_slowStop) {
         if (m_slow.empty()) {
-            m_slowWake.wait(lock);
+            m_slowWake.Wait(lock);
             continue;
         }
         auto first = std::min_element(
             m_slow.begin(), m_slow.end(),
             [](const SlowAnswer& a, const SlowAnswer& b) { return a.due < b.due; });
         if (Clock::now() < first->due) {
-            m_slowWake.wait_until(lock, first->due);
+            m_slowWake.WaitUntil(lock, first->due);
             continue;
         }
         const SlowAnswer due = *first;
@@ -146,14 +146,17 @@ void SimulatedDevice::SlowAnswerThread() {
 }
 
 void SimulatedDevice::StopSlowAnswers() {
+    // Once stopped, no endpoint thread starts the thread again.
+    std::thread thread;
     {
-        std::lock_guard lock(m_heldMutex);
+        platform::ScopedLock lock(m_heldMutex);
         m_slowStop = true;
         m_slow.clear();
+        thread = std::move(m_slowThread);
     }
-    m_slowWake.notify_all();
-    if (m_slowThread.joinable())
-        m_slowThread.join();
+    m_slowWake.NotifyAll();
+    if (thread.joinable())
+        thread.join();
 }
 
 void SimulatedDevice::Send(Link link, const Reply& reply) {
@@ -202,7 +205,7 @@ void SimulatedDevice::Unplug(Link link) {
     }
     m_endpoints[Index(link)]->Unplug();
     // What was on its way through a link that is gone never arrives.
-    std::lock_guard lock(m_heldMutex);
+    platform::ScopedLock lock(m_heldMutex);
     std::erase_if(m_held, [link](const HeldAnswer& h) { return h.link == link; });
     std::erase_if(m_slow, [link](const SlowAnswer& h) { return h.link == link; });
 }
@@ -242,7 +245,7 @@ platform::Status SimulatedDevice::SendConsumerKey(Link link, uint16_t usage) {
 }
 
 std::size_t SimulatedDevice::HeldAnswers() const {
-    std::lock_guard lock(m_heldMutex);
+    platform::ScopedLock lock(m_heldMutex);
     return m_held.size();
 }
 
@@ -257,7 +260,7 @@ std::size_t SimulatedDevice::DeliverLateAnswers(Clock::time_point now) {
 std::size_t SimulatedDevice::Deliver(bool all, Clock::time_point now) {
     std::vector<HeldAnswer> due;
     {
-        std::lock_guard lock(m_heldMutex);
+        platform::ScopedLock lock(m_heldMutex);
         auto late = std::stable_partition(m_held.begin(), m_held.end(), [&](const HeldAnswer& h) {
             return !all && now - h.since < kHostPatience[Index(h.link)];
         });

@@ -11,15 +11,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/result.h"
+#include "platform/sync.h"
 #include "sim/device_model.h"
 #include "sim/firmware.h"
 #include "sim/headset_leds.h"
@@ -106,9 +105,9 @@ private:
     void OnOutputReport(Link link, std::span<const uint8_t> report);
     void Send(Link link, const Reply& reply);
     std::size_t Deliver(bool all, Clock::time_point now);
-    void HoldSlowAnswer(Link link, const Reply& reply);
-    void SlowAnswerThread();
-    void StopSlowAnswers();
+    void HoldSlowAnswer(Link link, const Reply& reply) EXCLUDES(m_heldMutex);
+    void SlowAnswerThread() EXCLUDES(m_heldMutex);
+    void StopSlowAnswers() EXCLUDES(m_heldMutex);
 
     Firmware m_firmware;
     HeadsetLeds m_leds;
@@ -116,14 +115,14 @@ private:
     std::array<std::unique_ptr<transport::VirtualHidEndpoint>, kLinkCount> m_endpoints;
     // Set once an endpoint exists; reports that arrive before are dropped.
     std::array<std::atomic<transport::VirtualHidEndpoint*>, kLinkCount> m_live{};
-    mutable std::mutex m_heldMutex;
-    std::vector<HeldAnswer> m_held;
+    mutable platform::Mutex m_heldMutex;
+    std::vector<HeldAnswer> m_held GUARDED_BY(m_heldMutex);
     // Answers of Fault::SlowAnswer, sent by their own thread when due (the
     // endpoint's thread goes on taking frames meanwhile).
-    std::condition_variable m_slowWake;
-    std::vector<SlowAnswer> m_slow;
-    bool m_slowStop = false;
-    std::thread m_slowThread;
+    platform::ConditionVariable m_slowWake;
+    std::vector<SlowAnswer> m_slow GUARDED_BY(m_heldMutex);
+    bool m_slowStop GUARDED_BY(m_heldMutex) = false;
+    std::thread m_slowThread GUARDED_BY(m_heldMutex);
 };
 
 }  // namespace sim

@@ -116,14 +116,16 @@ TEST_F(LoopTest, BlockedSendIsReleasedAtShutdown) {
     EXPECT_EQ(loop.Send(handle, kMsgUser, 0, 1), 2) << "the loop thread itself still dispatches";
 }
 
-TEST_F(LoopTest, BlockedSendIsReleasedByItsCancelEvent) {
+TEST_F(LoopTest, BlockedSendIsReleasedByItsCancelEventAndNeverHandled) {
     Event cancel;
     std::atomic<intptr_t> result{-1};
     std::thread sender([&] { result = loop.Send(handle, kMsgUser, 0, 5, &cancel); });
     cancel.Set();
     sender.join();
     EXPECT_EQ(result.load(), 0);
-    loop.RunPending();  // the abandoned send may still be handled, harmlessly
+    // What the parameters pointed at may be gone with the sender's frame.
+    loop.RunPending();
+    EXPECT_TRUE(target.log.empty());
 }
 
 TEST_F(LoopTest, SendsAfterReleaseReturnAtOnce) {

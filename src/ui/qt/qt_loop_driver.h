@@ -5,10 +5,12 @@
 // the next timer is due instead of polling.
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <memory>
 
 #include "platform/message_loop.h"
+#include "platform/unique_fd.h"
 
 namespace ui::qt {
 
@@ -20,12 +22,14 @@ public:
     QtLoopDriver& operator=(const QtLoopDriver&) = delete;
 
 private:
-    struct Shared;
     void Pump();
     void ArmTimer();
 
     platform::MessageLoop& m_loop;
-    std::shared_ptr<Shared> m_shared;
+    // An eventfd other threads write to when work arrives; shared with the wake
+    // hook, a copy of which may still run after the driver is gone.
+    std::shared_ptr<platform::UniqueFd> m_wake;
+    std::unique_ptr<QSocketNotifier> m_woken;
     QTimer m_timer;
 };
 

@@ -5,6 +5,7 @@
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
@@ -67,9 +68,10 @@ void DrawScaled(QPainter& painter, const QRect& dst, const QImage& img, const QR
 }
 
 // Keeps an entry in a list at most `most` long: once it is full, each new
-// entry replaces the one after the last replaced, in turn.
+// entry replaces the one after the last replaced, in turn. The entry is moved
+// in; its type comes from the list alone.
 template <typename T>
-T& KeepBounded(std::vector<T>& list, size_t& next, size_t most, T&& entry) {
+T& KeepBounded(std::vector<T>& list, size_t& next, size_t most, std::type_identity_t<T>&& entry) {
     if (list.size() < most) {
         list.push_back(std::move(entry));
         return list.back();

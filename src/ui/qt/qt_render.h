@@ -123,7 +123,7 @@ private:
     // Per picture, enough colours for the columns of a wave over a keyboard,
     // within this many pixels.
     static constexpr size_t kMostTintedPerMask = 32;
-    static constexpr size_t kTintedPixelsPerMask = 24 * 1024;
+    static constexpr size_t kTintedPixelsPerMask = size_t{24} * 1024;
 
     // A caption laid out once for its font and box; `fits` false when it is
     // larger than its box (drawn the slow way, clipped).
