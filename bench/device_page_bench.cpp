@@ -16,6 +16,7 @@
 #include "controls/picture_controls.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
 #include "devices/mouse/norvalis_mouse_device.h"
+#include "devices/page_classes.h"
 #include "keys/key_set_control.h"
 #include "lighting/keyboard_preview.h"
 #include "lighting/light_control.h"

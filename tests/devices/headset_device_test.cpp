@@ -12,6 +12,7 @@
 #include "controls/picture_controls.h"
 #include "device_page_fixture.h"
 #include "devices/headset/norvalis_do6533_device.h"
+#include "devices/page_classes.h"
 #include "lighting/light_control.h"
 #include "platform/clock.h"
 #include "profiles/panel/device_profile_ui.h"

@@ -13,6 +13,7 @@
 #include "controls/picture_controls.h"
 #include "device_page_fixture.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
+#include "devices/page_classes.h"
 #include "keys/key_set_control.h"
 #include "lighting/light_control.h"
 #include "macros/panel/macro_control.h"

@@ -12,6 +12,7 @@
 #include "device_page_fixture.h"
 #include "devices/mouse/mouse_effects.h"
 #include "devices/mouse/norvalis_mouse_device.h"
+#include "devices/page_classes.h"
 #include "keys/key_set_control.h"
 #include "lighting/light_control.h"
 #include "macros/panel/macro_control.h"

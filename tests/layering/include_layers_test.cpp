@@ -1,5 +1,7 @@
 // The source tree's layers, checked over its #include lines: a folder may
-// include only the folders below it, and only ui/qt may include Qt.
+// include only the folders below it, and only ui/qt may include Qt. A device
+// kind's folder is its own: the rest of the program reaches a kind through
+// the device model and its capabilities, never through the kind's classes.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,14 @@ const std::map<std::string, std::set<std::string>>& Layers() {
             // The message box and the about window: windows of the UI library.
             {"windows", {"ui", "platform"}},
         };
+        // Each kind's folder sits on the device base; the mousepad speaks the
+        // headset's lighting record, so its model is the headset's.
+        std::set<std::string> onDevices = m.at("devices");
+        onDevices.insert("devices");
+        for (const char* kind : {"devices/keyboard", "devices/mouse", "devices/headset"})
+            m[kind] = onDevices;
+        onDevices.insert("devices/headset");
+        m["devices/mousepad"] = onDevices;
         std::set<std::string> partsAndBelow = kBelowParts;
         partsAndBelow.insert(kParts.begin(), kParts.end());
         for (const std::string& part : kParts)
@@ -110,6 +120,9 @@ std::optional<Include> IncludeOf(const std::string& line) {
 std::vector<std::string> Violations(const fs::path& src) {
     // The one file that plugs the Qt backend into the program.
     const std::set<std::string> qtBridges = {"app/desktop_backend_qt.cpp"};
+    // The one file that makes each kind's light renderer (the keyboard's
+    // lives with the lighting Part, the mouse's with the mouse).
+    const std::set<std::string> kindBridges = {"app/devicemanager/light_renderers.cpp"};
     std::vector<std::string> found;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
         const std::string ext = entry.path().extension().string();
@@ -151,6 +164,8 @@ std::vector<std::string> Violations(const fs::path& src) {
                 continue;
             if (qtBridges.count(file) && target == "ui/qt")
                 continue;
+            if (kindBridges.count(file) && target.rfind("devices/", 0) == 0)
+                continue;
             if (!Layers().at(layer).count(target))
                 found.push_back(where + layer + " includes " + included);
         }
@@ -173,17 +188,23 @@ TEST(IncludeLayers, AnUpwardIncludeIsFound) {
     write("platform/a.h", "#pragma once\n");
     write("devices/d.h", "#include \"platform/a.h\"\n#include \"devices/other.h\"\n");
     write("devices/d.cpp", "#include <vector>\n#include \"app/devicemanager/x.h\"\n");
+    write("devices/mouse/m.cpp", "#include \"devices/d.h\"\n#include \"devices/keyboard/k.h\"\n");
+    write("devices/mousepad/p.cpp", "#include \"devices/headset/h.h\"\n");
     write("transport/t.cpp", "#include \"devices/d.h\"\n");
     write("controls/c.cpp", "#include <QWidget>\n#include <QtCore/QString>\n#include <queue>\n");
     write("app/main.cpp", "#include \"lighting/l.h\"\n#include \"ui/qt/host.h\"\n");
-    write("lighting/l.cpp", "#include \"app/devicemanager/x.h\"\n#include \"app/main_wnd.h\"\n");
+    write("lighting/l.cpp",
+          "#include \"app/devicemanager/x.h\"\n#include \"app/main_wnd.h\"\n"
+          "#include \"devices/mouse/m.h\"\n");
     write("stray/s.cpp", "\n");
     const std::vector<std::string> expected = {
         "app/main.cpp:2: app includes ui/qt/host.h",
         "controls/c.cpp:1: Qt outside ui/qt",
         "controls/c.cpp:2: Qt outside ui/qt",
         "devices/d.cpp:2: devices includes app/devicemanager/x.h",
+        "devices/mouse/m.cpp:2: devices/mouse includes devices/keyboard/k.h",
         "lighting/l.cpp:2: lighting includes app/main_wnd.h",
+        "lighting/l.cpp:3: lighting includes devices/mouse/m.h",
         "stray/s.cpp: in no layer",
         "transport/t.cpp:1: transport includes devices/d.h",
     };

@@ -4,6 +4,7 @@
 
 #include "audio/panels/magic_control.h"
 #include "audio/panels/voice6533_control.h"
+#include "devices/page_classes.h"
 
 namespace devices::headset {
 

@@ -60,7 +60,4 @@ private:
     std::unique_ptr<audio::panels::HeadsetAudioPanels> m_audioPanels;
 };
 
-// The headset's page class, as layouts name it.
-std::span<const ui::ControlClass> HeadsetControlClasses();
-
 }  // namespace devices::headset

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "controls/device_picture.h"
+#include "devices/page_classes.h"
 #include "keys/key_codes.h"
 #include "keys/key_set_control.h"
 #include "ui/controls.h"

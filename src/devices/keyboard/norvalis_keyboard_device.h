@@ -84,7 +84,4 @@ private:
     void StoreSystem(const profiles::KeyboardSystemRecord& system);
 };
 
-// The keyboard's page class, as layouts name it.
-std::span<const ui::ControlClass> KeyboardControlClasses();
-
 }  // namespace devices::keyboard

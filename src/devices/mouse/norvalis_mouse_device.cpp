@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "controls/device_picture.h"
+#include "devices/page_classes.h"
 #include "keys/key_codes.h"
 #include "keys/key_set_control.h"
 #include "shooting/shoot_control.h"

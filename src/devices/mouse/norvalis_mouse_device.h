@@ -76,7 +76,4 @@ private:
     int m_settingsPage = 0;
 };
 
-// The mouse's page class, as layouts name it.
-std::span<const ui::ControlClass> MouseControlClasses();
-
 }  // namespace devices::mouse

@@ -3,6 +3,8 @@
 #include <array>
 #include <memory>
 
+#include "devices/page_classes.h"
+
 namespace devices::mousepad {
 
 CNorvalisMousePadDevice::CNorvalisMousePadDevice()

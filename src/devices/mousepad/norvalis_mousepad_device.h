@@ -25,7 +25,4 @@ public:
     void InitDevicePage() override { InitLightingPage(kPictureName); }
 };
 
-// The mousepad's page class, as layouts name it.
-std::span<const ui::ControlClass> MousePadControlClasses();
-
 }  // namespace devices::mousepad
