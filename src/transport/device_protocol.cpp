@@ -47,21 +47,28 @@ private:
     std::atomic<int>& m_busy;
 };
 
-// Holds a command-level lock when there is one.
-class OptionalLock {
+// Whether this thread runs exchanges nested in the answer wait of another
+// (the interleave's). It holds the I/O lock then, so no other thread's
+// exchange can come between; taking a command-level lock after the I/O lock
+// would only invert their order.
+thread_local bool t_nestedInWait = false;
+
+// Holds a command-level lock when there is one, outside a nested exchange.
+class CommandLevelLock {
 public:
-    explicit OptionalLock(platform::CriticalSection* lock) : m_lock(lock) {
+    explicit CommandLevelLock(platform::CriticalSection* lock)
+        : m_lock(t_nestedInWait ? nullptr : lock) {
         if (m_lock != nullptr) {
             m_lock->lock();
         }
     }
-    ~OptionalLock() {
+    ~CommandLevelLock() {
         if (m_lock != nullptr) {
             m_lock->unlock();
         }
     }
-    OptionalLock(const OptionalLock&) = delete;
-    OptionalLock& operator=(const OptionalLock&) = delete;
+    CommandLevelLock(const CommandLevelLock&) = delete;
+    CommandLevelLock& operator=(const CommandLevelLock&) = delete;
 
 private:
     platform::CriticalSection* m_lock;
@@ -261,7 +268,9 @@ bool CDeviceProtocol::ReadReport(CHidChannel& channel, Report& buffer, size_t& g
         if (interleave != nullptr && interleave->Due()) {
             Parked parked{.command = command};
             m_parked = &parked;
+            t_nestedInWait = true;
             interleave->RunDue();
+            t_nestedInWait = false;
             m_parked = nullptr;
             if (parked.answered) {
                 buffer = parked.report;
@@ -307,7 +316,7 @@ int CDeviceProtocol::Transfer(const Chunking& how, std::span<const uint8_t> sour
             BuildFrame(how.command, static_cast<uint8_t>(chunk), at, payload);
         int result;
         {
-            OptionalLock lock(LockFor(how.lock));
+            CommandLevelLock lock(LockFor(how.lock));
             result = DoExchange(frame, answer, how.logging, how.answerWait);
         }
         const int code = CheckAnswer(result, answer, static_cast<uint8_t>(how.command),
@@ -328,7 +337,7 @@ int CDeviceProtocol::SimpleCommand(Command command) {
     Answer answer;
     int result;
     {
-        std::lock_guard lock(m_commandLock);
+        CommandLevelLock lock(&m_commandLock);
         result = DoExchange(frame, answer, Logging::Logged);
     }
     return CheckAnswer(result, answer, static_cast<uint8_t>(command), 0);
@@ -460,7 +469,7 @@ int CDeviceProtocol::WriteShootData(std::span<const uint8_t> data) {
     // The whole image under the command lock: a command of another thread
     // (synchronised lighting writing its settings) between two chunks would
     // land in the middle of the mouse's pattern upload.
-    std::lock_guard whole(m_commandLock);
+    CommandLevelLock whole(&m_commandLock);
     return Transfer({.command = Command::WriteShootData,
                      .chunkSize = kCableChunkSize,
                      .order = CheckOrder::ExchangeFirst},
@@ -476,7 +485,7 @@ int CDeviceProtocol::ReadStatus(std::span<uint8_t> out, uint16_t offset) {
     Answer answer;
     int result;
     {
-        std::lock_guard lock(m_commandLock);
+        CommandLevelLock lock(&m_commandLock);
         result = DoExchange(frame, answer, Logging::Logged);
     }
     const int code =
@@ -495,7 +504,7 @@ bool CDeviceProtocol::CheckLink() {
     Answer answer;
     int result;
     {
-        std::lock_guard lock(m_commandLock);
+        CommandLevelLock lock(&m_commandLock);
         result = DoExchange(frame, answer, Logging::Logged);
     }
     return CheckAnswer(result, answer, static_cast<uint8_t>(Command::CheckLink), 1) ==

@@ -9,10 +9,10 @@
 // Locks: every command holds its command-level lock (the command lock, or the
 // lighting lock for lighting data) around each frame exchange, and the
 // exchange holds the I/O lock around its write and reads. The order is always
-// command-level lock, then I/O lock. Connect, Disconnect and SwitchTo take
-// the I/O lock while they open or close a channel. The second I/O lock
-// belongs to the device code that opens and closes an event channel; nothing
-// here takes it.
+// command-level lock, then I/O lock; an exchange nested in another's answer
+// wait (below) already holds the I/O lock and takes no command-level lock.
+// Connect, Disconnect and SwitchTo take the I/O lock while they open or close
+// a channel.
 //
 // Interleaving: a device that takes the host's lighting frames drops out of
 // host lighting when none comes for a while, so a frame must not wait behind
@@ -89,7 +89,6 @@ public:
         return link == ConnectionMode::Receiver ? m_receiverChannel : m_cable;
     }
     platform::CriticalSection& IoLock() { return m_ioLock; }
-    platform::CriticalSection& SecondIoLock() { return m_ioLock2; }
     platform::CriticalSection& CommandLock() { return m_commandLock; }
     platform::CriticalSection& LightingLock() { return m_lightingLock; }
 
@@ -197,7 +196,6 @@ private:
     CHidChannel m_cable;
     CHidChannel m_receiverChannel;
     platform::CriticalSection m_ioLock;
-    platform::CriticalSection m_ioLock2;
     platform::CriticalSection m_commandLock;
     platform::CriticalSection m_lightingLock;
     std::atomic<uint16_t> m_blockSize{kDefaultBlockSize};
