@@ -88,171 +88,139 @@ constexpr std::size_t KindIndex(DeviceKind kind) {
 // effects, or the light engine with the headset's or the mousepad's wave.
 enum class LightRenderer : uint8_t { KeyboardGrid, MouseEffects, HeadsetEngine, MousepadEngine };
 
-// One device kind: how it is recognised, where its files live, how its page,
-// selector item and power item are built, and how the window treats it.
-struct KindRow {
-    DeviceKind kind;
-    // Names the kind's data folder and default profile; also shown in traces.
-    const char* folderName;
-    // Index of the kind's list in files that hold one list per kind.
-    int fileIndex;
-    // The kind row's own identity: the device by cable, and its receiver
-    // (None where the kind has no receiver).
-    uint16_t vendorId;
-    uint16_t productId;
-    DeviceType cableType;
-    DeviceType receiverType;
-    int32_t variant;
-    // The two further numbers each row carries, kept as the rows give them.
-    int32_t second;
-    int32_t third;
-    int32_t optionValue;
-    // The device page: its layout (whose root tag names the page class), the
-    // counts of key and light buttons on its picture, the light
-    // configuration name and a value handed to the mouse page only.
-    const char* pageLayout;
-    int keyCount;
-    int lightCount;
-    const char* lightConfiguration;
-    int32_t fourth;
-    // What draws the lights of its picture (and of a device taking the
-    // host's colours).
-    LightRenderer lightRenderer;
-    // The selector item and where it stands.
-    const char* selectorLayout;
-    const char* tabHeader;
-    const char* powerSwitch;
-    // Reports battery and wireless state, and may be reached without a cable.
-    bool wireless;
-    // Its page is built while the window initialises, before any device;
-    // otherwise when the first device of the kind attaches.
-    bool builtAhead;
-    // Hears the host-lighting flag and whether the window is active.
-    bool followsHost;
-    // Its power-status pause is cleared when the window is brought back.
-    bool pausesPowerStatus;
-    // Plugging in its cable while it is on its receiver moves it to the cable.
-    bool prefersCable;
-    // Charges a phone lying on it and says which.
-    bool chargesPhone;
-    // How long after a device event the page reads the device again.
-    uint32_t eventRefreshDelayMs;
-};
-
 inline constexpr const char* kSelectorLayout = "XML\\CustomControlXML\\DeviceOption.xml";
 inline constexpr const char* kPowerItemLayout = "XML\\CustomControlXML\\MpDevicePower.xml";
 inline constexpr const char* kTabHeader = "tab_header_device";
 inline constexpr const char* kPowerSwitch = "device_power_switch";
 
+// One device kind: how it is recognised, where its files live, how its page,
+// selector item and power item are built, and how the window treats it.
+struct KindRow {
+    DeviceKind kind = DeviceKind::Mouse;
+    // Names the kind's data folder and default profile; also shown in traces.
+    const char* folderName = "";
+    // Index of the kind's list in files that hold one list per kind.
+    int fileIndex = 0;
+    // The kind row's own identity: the device by cable, and its receiver
+    // (None where the kind has no receiver).
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    DeviceType cableType = DeviceType::None;
+    DeviceType receiverType = DeviceType::None;
+    int32_t variant = 0;
+    // The profile data's option value for the kind.
+    int32_t optionValue = 0;
+    // The device page: its layout (whose root tag names the page class), the
+    // counts of key and light buttons on its picture and the light
+    // configuration name.
+    const char* pageLayout = "";
+    int keyCount = 0;
+    int lightCount = 0;
+    const char* lightConfiguration = "korva_light";
+    // What draws the lights of its picture (and of a device taking the
+    // host's colours).
+    LightRenderer lightRenderer = LightRenderer::KeyboardGrid;
+    // The selector item and where it stands.
+    const char* selectorLayout = kSelectorLayout;
+    const char* tabHeader = kTabHeader;
+    const char* powerSwitch = kPowerSwitch;
+    // Reports battery and wireless state, and may be reached without a cable.
+    bool wireless = false;
+    // Its page is built while the window initialises, before any device;
+    // otherwise when the first device of the kind attaches.
+    bool builtAhead = false;
+    // Hears the host-lighting flag and whether the window is active.
+    bool followsHost = false;
+    // Its power-status pause is cleared when the window is brought back.
+    bool pausesPowerStatus = false;
+    // Plugging in its cable while it is on its receiver moves it to the cable.
+    bool prefersCable = false;
+    // Charges a phone lying on it and says which.
+    bool chargesPhone = false;
+    // On its cable it is told by a command that the host drives its lights
+    // (through its receiver it is not).
+    bool tellsHostLighting = false;
+    // On its cable its system settings have a page of their own; otherwise
+    // they share the key panel's third page.
+    bool ownSystemPage = false;
+    // Its key table has a second layer (the Fn keys), which the macro
+    // numbering walks too.
+    bool fnLayer = false;
+    // How long after a device event the page reads the device again.
+    uint32_t eventRefreshDelayMs = 500;
+};
+
 inline constexpr std::array<KindRow, kKindCount> kKinds = {{
-    {DeviceKind::Mouse,
-     "mouse",
-     1,
-     0x320F,
-     0x50EF,
-     DeviceType::MouseCable,
-     DeviceType::MouseReceiver,
-     0,
-     0,
-     0,
-     1,
-     "XML\\DeviceXml\\mousedevice.xml",
-     11,
-     15,
-     "korva_light",
-     -1,
-     LightRenderer::MouseEffects,
-     kSelectorLayout,
-     kTabHeader,
-     kPowerSwitch,
-     true,
-     true,
-     true,
-     true,
-     true,
-     false,
-     50},
-    {DeviceKind::Keyboard,
-     "keyboard",
-     0,
-     0x320F,
-     0x5055,
-     DeviceType::KeyboardCable,
-     DeviceType::KeyboardReceiver,
-     0,
-     1,
-     -1,
-     0,
-     "XML\\DeviceXml\\keyboarddevice.xml",
-     170,
-     170,
-     "korva_light",
-     -1,
-     LightRenderer::KeyboardGrid,
-     kSelectorLayout,
-     kTabHeader,
-     kPowerSwitch,
-     true,
-     true,
-     true,
-     true,
-     false,
-     false,
-     50},
-    {DeviceKind::MousePad,
-     "MousePad",
-     2,
-     0x320F,
-     0x1004,
-     DeviceType::MousePad,
-     DeviceType::None,
-     0,
-     2,
-     1,
-     2,
-     "XML\\DeviceXml\\mousepaddevice.xml",
-     0,
-     15,
-     "korva_light",
-     -1,
-     LightRenderer::MousepadEngine,
-     kSelectorLayout,
-     kTabHeader,
-     kPowerSwitch,
-     false,
-     true,
-     true,
-     false,
-     false,
-     true,
-     500},
-    {DeviceKind::Headset,
-     "HD",
-     3,
-     0x0C76,
-     0x1630,
-     DeviceType::Headset,
-     DeviceType::None,
-     0,
-     3,
-     -1,
-     3,
-     "XML\\DeviceXml\\do6533device.xml",
-     0,
-     13,
-     "korva_light",
-     -1,
-     LightRenderer::HeadsetEngine,
-     kSelectorLayout,
-     kTabHeader,
-     kPowerSwitch,
-     false,
-     false,
-     false,
-     false,
-     false,
-     false,
-     500},
+    {
+        .kind = DeviceKind::Mouse,
+        .folderName = "mouse",
+        .fileIndex = 1,
+        .vendorId = 0x320F,
+        .productId = 0x50EF,
+        .cableType = DeviceType::MouseCable,
+        .receiverType = DeviceType::MouseReceiver,
+        .optionValue = 1,
+        .pageLayout = "XML\\DeviceXml\\mousedevice.xml",
+        .keyCount = 11,
+        .lightCount = 15,
+        .lightRenderer = LightRenderer::MouseEffects,
+        .wireless = true,
+        .builtAhead = true,
+        .followsHost = true,
+        .pausesPowerStatus = true,
+        .prefersCable = true,
+        .ownSystemPage = true,
+        .eventRefreshDelayMs = 50,
+    },
+    {
+        .kind = DeviceKind::Keyboard,
+        .folderName = "keyboard",
+        .fileIndex = 0,
+        .vendorId = 0x320F,
+        .productId = 0x5055,
+        .cableType = DeviceType::KeyboardCable,
+        .receiverType = DeviceType::KeyboardReceiver,
+        .optionValue = 0,
+        .pageLayout = "XML\\DeviceXml\\keyboarddevice.xml",
+        .keyCount = 170,
+        .lightCount = 170,
+        .lightRenderer = LightRenderer::KeyboardGrid,
+        .wireless = true,
+        .builtAhead = true,
+        .followsHost = true,
+        .pausesPowerStatus = true,
+        .tellsHostLighting = true,
+        .ownSystemPage = true,
+        .fnLayer = true,
+        .eventRefreshDelayMs = 50,
+    },
+    {
+        .kind = DeviceKind::MousePad,
+        .folderName = "MousePad",
+        .fileIndex = 2,
+        .vendorId = 0x320F,
+        .productId = 0x1004,
+        .cableType = DeviceType::MousePad,
+        .optionValue = 2,
+        .pageLayout = "XML\\DeviceXml\\mousepaddevice.xml",
+        .lightCount = 15,
+        .lightRenderer = LightRenderer::MousepadEngine,
+        .builtAhead = true,
+        .followsHost = true,
+        .chargesPhone = true,
+    },
+    {
+        .kind = DeviceKind::Headset,
+        .folderName = "HD",
+        .fileIndex = 3,
+        .vendorId = 0x0C76,
+        .productId = 0x1630,
+        .cableType = DeviceType::Headset,
+        .optionValue = 3,
+        .pageLayout = "XML\\DeviceXml\\do6533device.xml",
+        .lightCount = 13,
+        .lightRenderer = LightRenderer::HeadsetEngine,
+    },
 }};
 
 constexpr const KindRow& Kind(DeviceKind kind) {

@@ -28,9 +28,6 @@ public:
     // Writes the profile's keys, on the command queue; `done` hears the
     // protocol's return code on the UI thread.
     virtual void WriteKeyLayer(int page, CommandQueue::Done done = {}) = 0;
-    // Whether the keys have a second layer under Fn (the macros' numbers in
-    // it are renumbered with the first).
-    virtual bool HasFnLayer() const = 0;
 };
 
 // Macros the keys play, written to the device as its macro image.
@@ -63,8 +60,6 @@ public:
     virtual void PaintCustomKey(int position) = 0;
     // The lights' colours (red, green, blue, alpha each).
     virtual const std::vector<profiles::CustomColourRecord>& CustomColours() const = 0;
-    // Whether the kind has the second LED mode setting ("zzcc").
-    virtual bool HasZzccMode() const = 0;
 };
 
 // The DPI stages of a mouse.

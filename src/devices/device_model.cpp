@@ -116,7 +116,7 @@ void DeviceModel::SetHostLighting(bool on) {
     m_hostLighting.store(on);
     if (on)
         WakeLightThread();
-    if (on && GetDeviceType() == catalog::DeviceType::KeyboardCable) {
+    if (on && Row().tellsHostLighting && GetDeviceType() == Row().cableType) {
         Request(
             {RequestKind::HostLighting}, Shown::Quietly,
             [](transport::CDeviceProtocol& protocol) { return protocol.EnableHostLighting(); },

@@ -144,7 +144,7 @@ void CNorvalisUSBDevice::InitPanels(const LightLists& lights, int maxBrightness,
             dynamic_cast<profiles::CDeviceProfileUI*>(Find(profiles::kDeviceProfileItemName));
         panel != nullptr && !folder.empty()) {
         SetProfilePanel(panel);
-        panel->SetDeviceKind(static_cast<profiles::ProfilePageKind>(PanelKind()));
+        panel->SetDeviceKind(Model().GetKind());
         panel->SetFolders(folder, model.DefaultProfilePath());
         panel->LoadProfileList();
         panel->SelectTab(static_cast<int>(FunctionPage::Lighting));
@@ -158,7 +158,7 @@ void CNorvalisUSBDevice::InitPanels(const LightLists& lights, int maxBrightness,
     }
     if (auto* lighting = dynamic_cast<ILightingPanel*>(Find(kLightPanelName))) {
         SetLightingPanel(lighting);
-        lighting->SetDeviceType(PanelKind());
+        lighting->SetDeviceKind(Model().GetKind());
         lighting->SetModeList(lights.modeNames, lights.modeVisible, maxBrightness, maxSpeed);
     }
 }
@@ -269,11 +269,8 @@ void CNorvalisUSBDevice::SetFunctionPage(FunctionPage page) {
     ui::CTabLayoutUI* keyFunction = KeyFunctionSwitch();
     if (function == nullptr || keyFunction == nullptr)
         return;
-    // The system page has a panel of its own on the keyboard and mouse by
-    // cable; elsewhere it shares the key panel's third page.
-    const catalog::DeviceType device = Model().GetDeviceType();
-    const bool ownSystemPanel =
-        device == catalog::DeviceType::KeyboardCable || device == catalog::DeviceType::MouseCable;
+    const catalog::KindRow& row = Model().Row();
+    const bool ownSystemPanel = row.ownSystemPage && Model().GetDeviceType() == row.cableType;
     switch (page) {
         case FunctionPage::Macros:
         case FunctionPage::Surround:

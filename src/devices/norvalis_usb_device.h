@@ -47,9 +47,8 @@ public:
     virtual ~ILightingPanel() = default;
     virtual void SetAudioLightInfo(const profiles::AudioLightRecord& record) = 0;
     virtual profiles::AudioLightRecord GetAudioLightInfo(bool takeButtonColour) = 0;
-    // The panel's device type numbers: 1 keyboard, 2 mouse, 3 mousepad, 4 and
-    // 7 headset.
-    virtual void SetDeviceType(int type) = 0;
+    // The kind of device the panel sets up.
+    virtual void SetDeviceKind(catalog::DeviceKind kind) = 0;
     // The built-in modes (text ids) with their visibility, and the sliders' maxima.
     virtual void SetModeList(std::span<const std::string> names, std::span<const uint8_t> visible,
                              int maxBrightness, int maxSpeed) = 0;
@@ -222,9 +221,6 @@ protected:
     // model: the profile panel, the lighting panel (with the model's modes and
     // the sliders' maxima) and the macro editor.
     void InitPanels(const LightLists& lights, int maxBrightness, int maxSpeed);
-    // The kind's number as its panels know it (1 keyboard, 2 mouse, 3
-    // mousepad, 7 headset): the type of its cable interface.
-    int PanelKind() const { return catalog::TypeCode(Model().Row().cableType); }
     void SetSelectedKey(int position) { m_selectedKey = position; }
     // The language's text of `id`.
     static std::string Text(std::string_view id);

@@ -89,7 +89,7 @@ void CKeySetControlUI::InitControls() {
     ShowValues(fresh);
 }
 
-void CKeySetControlUI::SetDeviceType(catalog::DeviceKind kind) {
+void CKeySetControlUI::SetDeviceKind(catalog::DeviceKind kind) {
     m_kind = kind;
     ui::CComboUI* functions = Combo(kFunctionCombo);
     if (functions == nullptr)

@@ -41,8 +41,8 @@ public:
     // step that uses it do nothing.
     void InitControls();
     // A keyboard has no DPI and no gun-key functions.
-    void SetDeviceType(catalog::DeviceKind kind);
-    catalog::DeviceKind GetDeviceType() const { return m_kind; }
+    void SetDeviceKind(catalog::DeviceKind kind);
+    catalog::DeviceKind GetDeviceKind() const { return m_kind; }
     void SetMainWindow(platform::WindowHandle window) { m_mainWindow = window; }
     platform::WindowHandle GetMainWindow() const { return m_mainWindow; }
 

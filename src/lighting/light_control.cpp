@@ -120,7 +120,7 @@ void CLightControlUI::ApplyModeControls() {
     if (auto* tabs = dynamic_cast<ui::CTabLayoutUI*>(Find(kColourTabs)))
         tabs->SelectItem(0);
     Enable("lighteffect_layout", true);
-    if (m_deviceType != kKeyboardPanelType)
+    if (m_kind != catalog::DeviceKind::Keyboard)
         return;  // the other kinds bring their own tables
 
     const ModeControls c = KeyboardModeControls(GetMode());

@@ -25,14 +25,13 @@ namespace lighting {
 inline constexpr std::string_view kLightControlClass = "LightControlUI";
 inline constexpr std::string_view kLightControlTag = "LightControl";
 inline constexpr std::string_view kLightControlItemName = "LightControlItem";
-inline constexpr int kKeyboardPanelType = 1;
 
 class CLightControlUI : public ui::CHorizontalLayoutUI, public devices::ILightingPanel {
 public:
     std::string_view GetClass() const override { return kLightControlClass; }
 
     // ---- ILightingPanel ----
-    void SetDeviceType(int type) override { m_deviceType = type; }
+    void SetDeviceKind(catalog::DeviceKind kind) override { m_kind = kind; }
     void SetModeList(std::span<const std::string> names, std::span<const uint8_t> visible,
                      int maxBrightness, int maxSpeed) override;
     void ShowLightSettings(const profiles::LightModeRecord& record) override;
@@ -42,7 +41,7 @@ public:
     void SetAudioLightInfo(const profiles::AudioLightRecord& record) override;
     profiles::AudioLightRecord GetAudioLightInfo(bool takeButtonColour) override;
 
-    int GetDeviceType() const { return m_deviceType; }
+    catalog::DeviceKind GetDeviceKind() const { return m_kind; }
     void SelectMode(int index);
     int GetMode();
     void SetBrightness(int v);
@@ -81,7 +80,7 @@ private:
     void SetEditText(std::string_view name, const std::string& text);
     void ShowAudioColour(uint8_t red, uint8_t green, uint8_t blue);
 
-    int m_deviceType = kKeyboardPanelType;
+    catalog::DeviceKind m_kind = catalog::DeviceKind::Keyboard;
     uint8_t m_sameMode = 0;
     profiles::AudioLightRecord m_audio;
 };

@@ -92,8 +92,8 @@ void LightingCommands::OnLightingChange(const routing::Routed& routed) {
     } else if (sender == "deng_7color_check") {
         record.multiColour = panel->GetMultiColour() ? 1 : 0;
     } else if (sender == "light_combo_ZZCCmodeSelect") {
-        const auto* colours = model.As<devices::ICustomColours>();
-        if (colours == nullptr || !colours->HasZzccMode() || panel->GetZzccMode() < 0)
+        // The second LED mode setting is the per-key colour kinds' own.
+        if (model.As<devices::ICustomColours>() == nullptr || panel->GetZzccMode() < 0)
             return;
         record.zzccLedMode = static_cast<uint8_t>(panel->GetZzccMode());
         clearsSynchronised = false;

@@ -149,7 +149,6 @@ TEST_F(HeadsetPageTest, ThePanelsAreOnThePageAndShowTheProfile) {
     StartWithHeadset();
     auto* voice = OnPage<audio::panels::CVoice6533ControlUI>("Voice6533ControlItem");
     ASSERT_NE(voice, nullptr);
-    EXPECT_EQ(voice->GetDeviceKind(), 7);
     EXPECT_TRUE(voice->IsVisible());
     ASSERT_NE(OnPage("MagicControlItem"), nullptr);
     const Json::Value system = Saved()["SystemSetStages"];

@@ -164,8 +164,6 @@ TEST(DeviceCatalog, KindRowsCellByCell) {
         EXPECT_EQ(KindIndex(k.kind), i);
         EXPECT_STREQ(k.folderName, e.folder);
         EXPECT_EQ(k.fileIndex, e.fileIndex);
-        EXPECT_EQ(k.second, e.second);
-        EXPECT_EQ(k.third, e.third);
         EXPECT_EQ(k.optionValue, e.option);
         EXPECT_EQ(k.vendorId, e.vendor);
         EXPECT_EQ(k.productId, e.product);
@@ -175,7 +173,6 @@ TEST(DeviceCatalog, KindRowsCellByCell) {
         EXPECT_EQ(k.lightCount, e.lights);
         EXPECT_EQ(k.keyCount, e.keys);
         EXPECT_EQ(k.wireless, e.wireless);
-        EXPECT_EQ(k.fourth, e.fourth);
         EXPECT_STREQ(k.pageLayout, e.page);
         EXPECT_STREQ(k.lightConfiguration, "korva_light");
         EXPECT_STREQ(k.selectorLayout, "XML\\CustomControlXML\\DeviceOption.xml");

@@ -139,7 +139,7 @@ TEST_F(MousePadDeviceTest, ThePageHasItsFifteenLightsAndItsPanels) {
     auto* profile =
         dynamic_cast<profiles::CDeviceProfileUI*>(window->FindControl("DeviceProfileItem"));
     ASSERT_NE(profile, nullptr);
-    EXPECT_EQ(profile->GetDeviceKind(), profiles::ProfilePageKind::MousePad);
+    EXPECT_EQ(profile->GetDeviceKind(), catalog::DeviceKind::MousePad);
     EXPECT_EQ(device->GetLightingPanel(),
               dynamic_cast<ILightingPanel*>(window->FindControl("LightControlItem")));
     EXPECT_EQ(device->MousePad().LightModeValues().size(), 10u);

@@ -266,7 +266,7 @@ TEST_F(DevicePageTest, FunctionPagesFollowTheTypeAndTheDevice) {
         int keyPage;  // 3: left alone
     };
     const std::vector<Case> cases = {
-        {3, 1, 1, 3}, {8, 2, 1, 3}, {5, 1, 2, 3}, {4, 1, 3, 3},  {4, 2, 3, 3},
+        {3, 1, 1, 3}, {8, 2, 1, 3}, {5, 1, 2, 3}, {4, 1, 3, 3},  {4, 9, 0, 2},
         {4, 3, 0, 2}, {4, 7, 0, 2}, {2, 1, 0, 1}, {6, 2, 0, 1},  {7, 1, 0, 2},
         {1, 1, 0, 0}, {0, 3, 0, 0}, {9, 6, 0, 0}, {-1, 1, 0, 0},
     };

@@ -89,7 +89,7 @@ void KeyCommands::OnButton(const routing::Routed& routed) {
         panel->ShowStored();
     } else if (sender == "key_butt_keydefalut") {
         panel->ShowDefault();
-        if (panel->GetDeviceType() == catalog::DeviceKind::Keyboard) {
+        if (panel->GetDeviceKind() == catalog::DeviceKind::Keyboard) {
             device->ApplyKeyPanel();
             StoreOnDevice();
         }

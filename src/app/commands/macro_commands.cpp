@@ -67,8 +67,7 @@ macros::CMacroControlUI* PanelOf(devices::CNorvalisUSBDevice* device) {
 }
 
 bool HasFnLayer(devices::CNorvalisUSBDevice& device) {
-    const auto* tables = device.Model().As<devices::IKeyTables>();
-    return tables != nullptr && tables->HasFnLayer();
+    return device.Model().Row().fnLayer;
 }
 
 devices::IKeyPage* KeyPageOf(devices::CNorvalisUSBDevice& device) {

@@ -47,13 +47,6 @@ HeadsetAudioPanels::HeadsetAudioPanels(CVoice6533ControlUI* voice, CMagicControl
                                        SaveFn save)
     : m_voice(voice), m_magic(magic), m_audio(audio), m_profile(profile), m_save(std::move(save)) {}
 
-void HeadsetAudioPanels::SetDeviceKind(int kind) {
-    if (m_voice != nullptr)
-        m_voice->SetDeviceKind(kind);
-    if (m_magic != nullptr)
-        m_magic->SetDeviceKind(kind);
-}
-
 BandValues HeadsetAudioPanels::FromList(const std::vector<int>& list) {
     BandValues bands{};
     std::copy_n(list.begin(), std::min(list.size(), bands.size()), bands.begin());

@@ -51,9 +51,6 @@ public:
     HeadsetAudioPanels(const HeadsetAudioPanels&) = delete;
     HeadsetAudioPanels& operator=(const HeadsetAudioPanels&) = delete;
 
-    // Hands the device kind to both panels.
-    void SetDeviceKind(int kind);
-
     // Takes the headset values of the profile just loaded: the record, the
     // bands of its equaliser type, the custom names. Until the headset says
     // otherwise, the mute flags follow the record's switches.

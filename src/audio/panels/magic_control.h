@@ -20,9 +20,6 @@ class CMagicControlUI : public ui::CHorizontalLayoutUI {
 public:
     std::string_view GetClass() const override { return kMagicControlClass; }
 
-    void SetDeviceKind(int kind) { m_deviceKind = kind; }
-    int GetDeviceKind() const { return m_deviceKind; }
-
     void SetOptionLayoutEnabled(bool on);
     bool IsOptionLayoutEnabled();
     // Sets the switch without notification and enables the voice types with it.
@@ -42,7 +39,6 @@ private:
     // Found on first use.
     ui::COptionUI* m_enableOption = nullptr;
     ui::CControlUI* m_optionLayout = nullptr;
-    int m_deviceKind = 0;
     int m_selectedType = 0;
 };
 

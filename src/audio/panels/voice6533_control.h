@@ -53,9 +53,6 @@ class CVoice6533ControlUI : public ui::CHorizontalLayoutUI {
 public:
     std::string_view GetClass() const override { return kVoice6533ControlClass; }
 
-    void SetDeviceKind(int kind) { m_deviceKind = kind; }
-    int GetDeviceKind() const { return m_deviceKind; }
-
     // Selects equaliser option n (1..13) alone, without notifications; any
     // other n leaves none selected.
     void SelectEqOption(int n);
@@ -98,7 +95,6 @@ private:
     ui::CSliderUI* Band(int band);
     ui::CComboUI* NameCombo();
 
-    int m_deviceKind = 0;
     int m_selectedEq = 0;
 };
 

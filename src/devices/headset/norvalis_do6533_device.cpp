@@ -39,7 +39,6 @@ void CNorvalisDO6533Device::MakeAudioPanels() {
     m_audioPanels = std::make_unique<audio::panels::HeadsetAudioPanels>(
         m_voicePanel, m_magicPanel, headset.Audio(), headset.Profile(),
         [&headset] { headset.SaveProfileData(); });
-    m_audioPanels->SetDeviceKind(PanelKind());
 }
 
 void CNorvalisDO6533Device::UpdatePage() {

@@ -69,7 +69,6 @@ public:
     void SetKeyList(const std::vector<profiles::KeyAssignEntry>& keys) override;
     bool ForgetMissingMacros() override;
     void WriteKeyLayer(int page, CommandQueue::Done done = {}) override;
-    bool HasFnLayer() const override { return true; }
     // Writes `keys` (not the model's own list) to the keyboard: `done` hears
     // 1 when it took them, 0 when it is not attached or did not answer.
     void WriteKeyAssignments(std::vector<profiles::KeyAssignEntry> keys,
@@ -92,7 +91,6 @@ public:
     const std::vector<profiles::CustomColourRecord>& CustomColours() const override {
         return m_customColours;
     }
-    bool HasZzccMode() const override { return true; }
     // Reads the current group's colours from the keyboard into the lights and
     // the profile, then writes them back. A failed read changes nothing.
     void ReadCustomColours(CommandQueue::Done done = {});

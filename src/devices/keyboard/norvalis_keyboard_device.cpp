@@ -68,7 +68,7 @@ void CNorvalisKeyboardDevice::InitDevicePage() {
     InitPanels(keyboard.Lights(), kMaxBrightness, kMaxSpeed);
     if (keys::CKeySetControlUI* panel = KeyPanel()) {
         panel->InitControls();
-        panel->SetDeviceType(catalog::DeviceKind::Keyboard);
+        panel->SetDeviceKind(Model().GetKind());
         panel->SetMainWindow(GetMainWindow());
         panel->SetMacroNames(keyboard.MacroNames());
         ShowKeyPanel(false);

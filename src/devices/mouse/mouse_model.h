@@ -49,7 +49,6 @@ public:
     void SetKeyList(const std::vector<profiles::KeyAssignEntry>& keys) override;
     bool ForgetMissingMacros() override;
     void WriteKeyLayer(int page, CommandQueue::Done done = {}) override;
-    bool HasFnLayer() const override { return false; }
 
     // ---- IMacroImage ----
     std::vector<uint8_t> GetMacroList() override;

@@ -78,7 +78,7 @@ void CNorvalisMouseDevice::InitDevicePage() {
     InitPanels(mouse.Lights(), kMaxBrightness, kMaxSpeed);
     if (keys::CKeySetControlUI* panel = KeyPanel()) {
         panel->InitControls();
-        panel->SetDeviceType(catalog::DeviceKind::Mouse);
+        panel->SetDeviceKind(Model().GetKind());
         panel->SetMainWindow(GetMainWindow());
         panel->SetMacroNames(mouse.MacroNames());
         ShowKeyPanel(false);

@@ -62,17 +62,17 @@ void CDeviceProfileUI::ShowKindTabs() {
             t->SetVisible(on);
     };
     switch (m_kind) {
-        case ProfilePageKind::Keyboard:
+        case catalog::DeviceKind::Keyboard:
             show("cursor_Op_tab", false);
             break;
-        case ProfilePageKind::Mouse:
+        case catalog::DeviceKind::Mouse:
             break;
-        case ProfilePageKind::MousePad:
-        case ProfilePageKind::Headset:
+        case catalog::DeviceKind::MousePad:
+        case catalog::DeviceKind::Headset:
             for (std::string_view t :
                  {"cursor_Op_tab", "macro_Op_tab", "system_Op_tab", "key_Op_tab"})
                 show(t, false);
-            if (m_kind == ProfilePageKind::Headset) {
+            if (m_kind == catalog::DeviceKind::Headset) {
                 for (std::string_view t :
                      {"6533_voice_Op_tab", "magic_Op_tab", "Virtual7.1_Op_tab"})
                     show(t, true);
@@ -187,7 +187,7 @@ platform::Status CDeviceProfileUI::ResetProfile() {
         return platform::Error{"no profile is selected"};
     // A headset's own equalisers survive a reset.
     const std::vector<std::string> keep =
-        m_kind == ProfilePageKind::Headset
+        m_kind == catalog::DeviceKind::Headset
             ? std::vector<std::string>{"CustomEQNameInfo", "CustomEQHzValueInfo"}
             : std::vector<std::string>{};
     return m_list->Reset(static_cast<size_t>(current), keep);

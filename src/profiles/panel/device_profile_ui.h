@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/device_catalog.h"
 #include "profiles/profile_list.h"
 #include "ui/builder.h"
 #include "ui/container.h"
@@ -25,15 +26,12 @@ inline constexpr std::string_view kDeviceProfileClass = "DeviceProfileUI";
 inline constexpr std::string_view kDeviceProfileTag = "DeviceProfile";
 inline constexpr std::string_view kDeviceProfileItemName = "DeviceProfileItem";
 
-// The panel's numbers for the device kinds.
-enum class ProfilePageKind : int { Keyboard = 1, Mouse = 2, MousePad = 3, Headset = 7 };
-
 class CDeviceProfileUI : public ui::CHorizontalLayoutUI {
 public:
     std::string_view GetClass() const override { return kDeviceProfileClass; }
 
-    void SetDeviceKind(ProfilePageKind kind) { m_kind = kind; }
-    ProfilePageKind GetDeviceKind() const { return m_kind; }
+    void SetDeviceKind(catalog::DeviceKind kind) { m_kind = kind; }
+    catalog::DeviceKind GetDeviceKind() const { return m_kind; }
     void SetFolders(std::filesystem::path folder, std::filesystem::path defaultProfile);
     // Where new ids take the time from (tests).
     void SetClock(platform::LocalTimeSource clock) { m_clock = std::move(clock); }
@@ -71,7 +69,7 @@ private:
     void FillCombo(int selection);
     void ShowKindTabs();
 
-    ProfilePageKind m_kind = ProfilePageKind::Keyboard;
+    catalog::DeviceKind m_kind = catalog::DeviceKind::Keyboard;
     std::filesystem::path m_folder;
     std::filesystem::path m_defaultProfile;
     platform::LocalTimeSource m_clock = platform::LocalTimeNow;

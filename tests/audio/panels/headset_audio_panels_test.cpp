@@ -103,7 +103,6 @@ protected:
         data->LoadProfile(path);
 
         panels = std::make_unique<HeadsetAudioPanels>(voice, magic, *audio, *data);
-        panels->SetDeviceKind(7);
         panels->LoadFromProfile();
         panels->ShowValues();
         window->GetPaintManager().LayoutIfNeeded();
@@ -188,8 +187,6 @@ protected:
 // ---- showing the profile ----------------------------------------------------
 
 TEST_F(HeadsetPanelsTest, ThePanelsShowTheProfile) {
-    EXPECT_EQ(voice->GetDeviceKind(), 7);
-    EXPECT_EQ(magic->GetDeviceKind(), 7);
     EXPECT_EQ(voice->GetSelectedEqOption(), 13);
     EXPECT_TRUE(Selected("6533_eq_option_13"));
     EXPECT_TRUE(voice->IsCustomLayoutEnabled());
