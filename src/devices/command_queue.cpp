@@ -15,7 +15,7 @@ CommandQueue::~CommandQueue() {
     // Outcomes still posted find no queue from here on.
     *m_self = nullptr;
     Stop();
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     if (m_holding) {
         m_holding = false;
         m_loop->ReleaseWork();
@@ -24,17 +24,17 @@ CommandQueue::~CommandQueue() {
 }
 
 void CommandQueue::SetLoop(platform::MessageLoop* loop) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     m_loop = loop;
 }
 
 void CommandQueue::SetListener(IQueueListener* listener) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     m_listener = listener;
 }
 
 void CommandQueue::SetFrameSender(FrameSender sender) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     m_sender = std::move(sender);
 }
 
@@ -45,7 +45,7 @@ void CommandQueue::EnsureThread() {
 
 void CommandQueue::Submit(RequestKey key, Shown shown, Work work, Done done) {
     {
-        std::lock_guard lock(m_mutex);
+        platform::ScopedLock lock(m_mutex);
         if (m_stopping)
             return;
         const auto waiting = std::find_if(m_waiting.begin(), m_waiting.end(),
@@ -66,7 +66,7 @@ void CommandQueue::Submit(RequestKey key, Shown shown, Work work, Done done) {
         }
     }
     EnsureThread();
-    m_wake.notify_one();
+    m_wake.NotifyOne();
 }
 
 void CommandQueue::NoteShownLocked(int delta) {
@@ -82,19 +82,19 @@ void CommandQueue::NoteShownLocked(int delta) {
 }
 
 IQueueListener* CommandQueue::Listener() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_listener;
 }
 
 void CommandQueue::DropWaiting() {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     const auto shown = std::count_if(m_waiting.begin(), m_waiting.end(),
                                      [](const Request& r) { return r.shown == Shown::AsWork; });
     m_waiting.clear();
     if (shown > 0)
         NoteShownLocked(-static_cast<int>(shown));
     ReleaseIfIdleLocked();
-    m_idle.notify_all();
+    m_idle.NotifyAll();
 }
 
 void CommandQueue::ReleaseIfIdleLocked() {
@@ -106,18 +106,18 @@ void CommandQueue::ReleaseIfIdleLocked() {
 
 void CommandQueue::Stop() {
     {
-        std::lock_guard lock(m_mutex);
+        platform::ScopedLock lock(m_mutex);
         m_stopping = true;
     }
     DropWaiting();
     m_thread.RequestStop();
     {
         // Taken so that the thread is either before its check or waiting.
-        std::lock_guard lock(m_mutex);
+        platform::ScopedLock lock(m_mutex);
     }
-    m_wake.notify_all();
+    m_wake.NotifyAll();
     m_thread.Join();
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     m_stopping = false;
     m_frameWaiting = false;
 }
@@ -137,9 +137,9 @@ void CommandQueue::Post(std::function<void()> task) {
         // The outcome may have let the queue's owner go.
         if (CommandQueue* queue = *box) {
             queue->m_posted.fetch_sub(1);
-            std::lock_guard lock(queue->m_mutex);
+            platform::ScopedLock lock(queue->m_mutex);
             queue->ReleaseIfIdleLocked();
-            queue->m_idle.notify_all();
+            queue->m_idle.NotifyAll();
         }
     });
     if (!posted)
@@ -148,7 +148,7 @@ void CommandQueue::Post(std::function<void()> task) {
 
 void CommandQueue::OfferFrame(std::span<const uint8_t> frame) {
     {
-        std::lock_guard lock(m_mutex);
+        platform::ScopedLock lock(m_mutex);
         if (m_stopping || !m_sender)
             return;
         m_frameSize = std::min(frame.size(), m_frame.size());
@@ -156,25 +156,28 @@ void CommandQueue::OfferFrame(std::span<const uint8_t> frame) {
         m_frameWaiting = true;
     }
     EnsureThread();
-    m_wake.notify_one();
+    m_wake.NotifyOne();
 }
 
 void CommandQueue::SetStreaming(bool on) {
     m_streaming.store(on);
     if (on)
         return;
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     m_frameWaiting = false;
-    m_idle.notify_all();
+    m_idle.NotifyAll();
 }
 
 bool CommandQueue::Live() {
+    if (!m_streaming.load())
+        return false;
     // A frame's own exchanges let no other frame in between them.
-    return m_streaming.load() && !m_sendingFrame;
+    platform::ScopedLock lock(m_mutex);
+    return !m_sendingFrame;
 }
 
 bool CommandQueue::Due() {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_frameWaiting;
 }
 
@@ -184,30 +187,27 @@ void CommandQueue::RunDue() {
 
 void CommandQueue::SendFrame() {
     size_t size = 0;
-    FrameSender* sender = nullptr;
     {
-        std::lock_guard lock(m_mutex);
+        platform::ScopedLock lock(m_mutex);
         if (!m_frameWaiting)
             return;
         m_frameWaiting = false;
         m_sendingFrame = true;
         size = m_frameSize;
         std::copy_n(m_frame.begin(), size, m_sending.begin());
-        sender = &m_sender;
     }
-    // The sender is set once, before the first frame; it is not replaced while
-    // the thread runs.
-    (*sender)(m_protocol, std::span<const uint8_t>(m_sending.data(), size));
+    m_sender(m_protocol, std::span<const uint8_t>(m_sending.data(), size));
     m_framesSent.fetch_add(1);
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     m_sendingFrame = false;
-    m_idle.notify_all();
+    m_idle.NotifyAll();
 }
 
 void CommandQueue::Body(platform::Event& stop) {
-    std::unique_lock lock(m_mutex);
+    platform::UniqueLock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [&] { return stop.IsSet() || m_frameWaiting || !m_waiting.empty(); });
+        while (!stop.IsSet() && !m_frameWaiting && m_waiting.empty())
+            m_wake.Wait(lock);
         if (stop.IsSet())
             break;
         if (m_frameWaiting) {
@@ -239,28 +239,31 @@ void CommandQueue::Body(platform::Event& stop) {
             NoteShownLocked(-1);
         }
         ReleaseIfIdleLocked();
-        m_idle.notify_all();
+        m_idle.NotifyAll();
     }
 }
 
 bool CommandQueue::Idle() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_waiting.empty() && !m_running && !m_frameWaiting && !m_sendingFrame &&
            m_posted.load() == 0;
 }
 
 bool CommandQueue::Holds(RequestKind kind) const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return (m_running && m_runningKind == kind) ||
            std::any_of(m_waiting.begin(), m_waiting.end(),
                        [kind](const Request& r) { return r.key.kind == kind; });
 }
 
 bool CommandQueue::WaitIdle(platform::Millis limit) const {
-    std::unique_lock lock(m_mutex);
-    return m_idle.wait_for(lock, limit, [&] {
-        return m_waiting.empty() && !m_running && !m_frameWaiting && !m_sendingFrame;
-    });
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    platform::UniqueLock lock(m_mutex);
+    while (!m_waiting.empty() || m_running || m_frameWaiting || m_sendingFrame) {
+        if (!m_idle.WaitUntil(lock, deadline))
+            return m_waiting.empty() && !m_running && !m_frameWaiting && !m_sendingFrame;
+    }
+    return true;
 }
 
 }  // namespace devices

@@ -17,7 +17,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -28,6 +27,7 @@
 #include <string>
 
 #include "platform/message_loop.h"
+#include "platform/sync.h"
 #include "platform/thread.h"
 #include "transport/device_protocol.h"
 
@@ -142,12 +142,12 @@ private:
     // Sends the frame waiting, if any (queue thread).
     void SendFrame();
     // Posts to the UI loop; the task runs only while this queue lives.
-    void Post(std::function<void()> task);
-    void NoteShownLocked(int delta);
+    void Post(std::function<void()> task) REQUIRES(m_mutex);
+    void NoteShownLocked(int delta) REQUIRES(m_mutex);
     // Lets the loop's held work go once nothing waits, runs or is to be
     // reported.
-    void ReleaseIfIdleLocked();
-    IQueueListener* Listener() const;
+    void ReleaseIfIdleLocked() REQUIRES(m_mutex);
+    IQueueListener* Listener() const EXCLUDES(m_mutex);
 
     transport::CDeviceProtocol& m_protocol;
     std::string m_name;
@@ -155,32 +155,34 @@ private:
     // Set while the queue lives; posted outcomes hold it weakly.
     std::shared_ptr<CommandQueue*> m_self;
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    mutable std::condition_variable m_idle;
-    std::deque<Request> m_waiting;
-    bool m_running = false;
-    RequestKind m_runningKind = RequestKind::Settings;
-    bool m_stopping = false;
+    mutable platform::Mutex m_mutex;
+    platform::ConditionVariable m_wake;
+    mutable platform::ConditionVariable m_idle;
+    std::deque<Request> m_waiting GUARDED_BY(m_mutex);
+    bool m_running GUARDED_BY(m_mutex) = false;
+    RequestKind m_runningKind GUARDED_BY(m_mutex) = RequestKind::Settings;
+    bool m_stopping GUARDED_BY(m_mutex) = false;
     // Requests shown as work, waiting or running.
-    int m_shown = 0;
-    platform::MessageLoop* m_loop = nullptr;
-    IQueueListener* m_listener = nullptr;
+    int m_shown GUARDED_BY(m_mutex) = 0;
+    platform::MessageLoop* m_loop GUARDED_BY(m_mutex) = nullptr;
+    IQueueListener* m_listener GUARDED_BY(m_mutex) = nullptr;
 
-    // The frame waiting to go out (under m_mutex), and the sending thread's copy.
+    // The frame waiting to go out, and the queue thread's copy as it sends.
+    // The sender is set once, before the first frame, and not replaced while
+    // the thread runs, so the thread calls it without the lock.
     FrameSender m_sender;
-    std::array<uint8_t, kMaxFrameBytes> m_frame{};
-    size_t m_frameSize = 0;
-    bool m_frameWaiting = false;
-    // While a frame goes out (the queue's thread writes it, others read it).
-    bool m_sendingFrame = false;
+    std::array<uint8_t, kMaxFrameBytes> m_frame GUARDED_BY(m_mutex){};
+    size_t m_frameSize GUARDED_BY(m_mutex) = 0;
+    bool m_frameWaiting GUARDED_BY(m_mutex) = false;
+    // While a frame goes out.
+    bool m_sendingFrame GUARDED_BY(m_mutex) = false;
     std::atomic<bool> m_streaming{false};
-    std::array<uint8_t, kMaxFrameBytes> m_sending{};
+    std::array<uint8_t, kMaxFrameBytes> m_sending{};  // the queue thread's
     std::atomic<uint64_t> m_framesSent{0};
     // Posted outcomes not handled yet.
     std::atomic<int> m_posted{0};
     // Whether the queue holds work on its loop (see MessageLoop::HoldWork).
-    bool m_holding = false;
+    bool m_holding GUARDED_BY(m_mutex) = false;
 };
 
 }  // namespace devices

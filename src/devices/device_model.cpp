@@ -146,12 +146,14 @@ std::optional<std::string> DeviceModel::TakeUserNotice() {
 
 // ---- The device's vocabulary
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the kinds' overrides keep it
 void DeviceModel::SyncFromDevice(std::function<void()> then) {
     LoadCurrentProfile();
     if (then)
         then();
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the kinds' overrides keep it
 void DeviceModel::RefreshFromDevice(std::function<void()> then) {
     if (then)
         then();
@@ -173,6 +175,7 @@ void DeviceModel::RefreshPowerStatus() {
         });
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the kinds' overrides keep it
 void DeviceModel::WriteProfileSettings(const SettingsWrite& /*write*/, CommandQueue::Done done) {
     Skip(done);
 }
@@ -277,14 +280,14 @@ void DeviceModel::ReadLightLists(LightLists& lists) const {
 
 void DeviceModel::SetLightParams(const profiles::LightModeRecord& record) {
     {
-        std::lock_guard lock(m_paramsMutex);
+        platform::ScopedLock lock(m_paramsMutex);
         m_lightParams = record;
     }
     PublishPreview();
 }
 
 profiles::LightModeRecord DeviceModel::GetLightParams() const {
-    std::lock_guard lock(m_paramsMutex);
+    platform::ScopedLock lock(m_paramsMutex);
     return m_lightParams;
 }
 
@@ -321,7 +324,7 @@ LedColour DeviceModel::GetLedColour(int index) const {
 void DeviceModel::SetLightRenderer(std::unique_ptr<ILightRenderer> renderer) {
     {
         // No pass runs half with the old renderer and half with the new.
-        std::lock_guard lock(m_passLock);
+        platform::ScopedLock lock(m_passLock);
         m_renderer = std::move(renderer);
     }
     PublishPreview();
@@ -330,9 +333,12 @@ void DeviceModel::SetLightRenderer(std::unique_ptr<ILightRenderer> renderer) {
 void DeviceModel::MakePassesForPicture() {
     if (!m_lightThread.Running() || !m_command.IsOpen() || StreamsLightFrames())
         return;
-    std::unique_lock lock(m_passLock, std::try_to_lock);
-    if (lock.owns_lock())
-        MakeDuePasses(platform::CurrentClock().NowUs(), kMostPassesPerFrame);
+    // The picture never waits for the light thread: a pass under way makes
+    // this frame's passes.
+    if (!m_passLock.try_lock())
+        return;
+    MakeDuePasses(platform::CurrentClock().NowUs(), kMostPassesPerFrame);
+    m_passLock.unlock();
 }
 
 // ---- Light thread
@@ -342,7 +348,7 @@ void DeviceModel::StartLightThread() {
     // runs still counts that tick.
     const int64_t firstTick = platform::NextTickUs(platform::CurrentClock().NowUs());
     {
-        std::lock_guard lock(m_passLock);
+        platform::ScopedLock lock(m_passLock);
         m_nextPassUs = firstTick;
     }
     m_lightWakeUs.store(0);
@@ -389,7 +395,7 @@ void DeviceModel::LightThreadBody(platform::Event& stop) {
             m_lightWakeUs.store(clock.NowUs() + kClosedIdleUs);
             if (!clock.WaitUntil(m_lightWakeUs.load(), &stop))
                 break;
-            std::lock_guard lock(m_passLock);
+            platform::ScopedLock lock(m_passLock);
             m_nextPassUs = platform::NextTickUs(clock.NowUs());
             continue;
         }
@@ -400,12 +406,12 @@ void DeviceModel::LightThreadBody(platform::Event& stop) {
             m_lightWakeUs.store(std::numeric_limits<int64_t>::max());
             if (platform::WaitForAny({&stop, &m_lightWake}, platform::kInfinite) == 0)
                 break;
-            std::lock_guard lock(m_passLock);
+            platform::ScopedLock lock(m_passLock);
             m_nextPassUs = std::max(m_nextPassUs, m_lightResumeTickUs.load());
             continue;
         }
         {
-            std::lock_guard lock(m_passLock);
+            platform::ScopedLock lock(m_passLock);
             m_lightWakeUs.store(m_nextPassUs);
         }
         if (!clock.WaitUntil(m_lightWakeUs.load(), &stop))
@@ -413,7 +419,7 @@ void DeviceModel::LightThreadBody(platform::Event& stop) {
         const int64_t now = clock.NowUs();
         int64_t tick = 0;
         {
-            std::lock_guard lock(m_passLock);
+            platform::ScopedLock lock(m_passLock);
             if (m_nextPassUs > now)
                 continue;  // the picture made that pass
             tick = m_nextPassUs;
@@ -512,7 +518,7 @@ bool DeviceModel::OpenEventCollection(std::string_view path, EventSlot slot) {
     EnsureLoopTarget();
     bool opened = false;
     {
-        std::lock_guard io(m_event.IoLock());
+        platform::ScopedLock io(m_event.IoLock());
         opened = EventChannelOf(slot).Open(path, transport::HidAccess::Read);
         channel.open.store(opened);
     }
@@ -531,7 +537,7 @@ void DeviceModel::CloseEventCollection(EventSlot slot) {
     // what releases it, so the stop request comes first and the close second.
     channel.thread.RequestStop();
     {
-        std::lock_guard io(m_event.IoLock());
+        platform::ScopedLock io(m_event.IoLock());
         channel.open.store(false);
         EventChannelOf(slot).Close();
     }
@@ -558,7 +564,7 @@ void DeviceModel::EventThreadBody(platform::Event& stop, EventSlot slot) {
         // clears: decode under the lock the close takes, on a channel still open.
         uint16_t usage = 0;
         {
-            std::lock_guard io(m_event.IoLock());
+            platform::ScopedLock io(m_event.IoLock());
             if (!state.open.load() || !channel.UnpackInputReport({report.data(), length}))
                 continue;
             const std::span<const uint16_t> usages = channel.FirstInputUsageList();

@@ -31,6 +31,7 @@
 #include "devices/light_preview.h"
 #include "devices/light_renderer.h"
 #include "platform/message_loop.h"
+#include "platform/sync.h"
 #include "platform/thread.h"
 #include "profiles/profile_records.h"
 #include "transport/device_protocol.h"
@@ -364,9 +365,9 @@ private:
     // Hands the command queue the current frame when it changed or the
     // keep-alive time has passed.
     void OfferLightFrame(int64_t tickUs, int64_t& lastOfferedUs);
-    void LightPass(int64_t tickUs);
+    void LightPass(int64_t tickUs) REQUIRES(m_passLock);
     // The passes due by this time, the older ones skipped beyond `most`.
-    void MakeDuePasses(int64_t nowUs, int most);
+    void MakeDuePasses(int64_t nowUs, int most) REQUIRES(m_passLock);
     void EventThreadBody(platform::Event& stop, EventSlot slot);
     transport::CHidChannel& EventChannelOf(EventSlot slot);
     bool EnsureLoopTarget();
@@ -391,8 +392,8 @@ private:
     ISelectorItem* m_selectorItem = nullptr;
     IPowerItem* m_powerItem = nullptr;
 
-    mutable std::mutex m_paramsMutex;  // guards m_lightParams
-    profiles::LightModeRecord m_lightParams;
+    mutable platform::Mutex m_paramsMutex;
+    profiles::LightModeRecord m_lightParams GUARDED_BY(m_paramsMutex);
     profiles::AudioLightRecord m_audioLight;
     std::vector<profiles::LightModeRecord> m_lightRecords;  // one per light
 
@@ -414,8 +415,8 @@ private:
     std::atomic<uint64_t> m_lightPasses{0};
     // The passes' state, shared by the light thread and the picture (which
     // never waits for it): the next tick to pass.
-    std::mutex m_passLock;
-    int64_t m_nextPassUs = 0;
+    platform::Mutex m_passLock;
+    int64_t m_nextPassUs GUARDED_BY(m_passLock) = 0;
     // The light thread's frames to the device: the one being made and the
     // last one offered.
     std::array<uint8_t, CommandQueue::kMaxFrameBytes> m_streamFrame{};

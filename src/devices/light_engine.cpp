@@ -39,7 +39,7 @@ uint8_t WaveCurve(size_t index) {
 LightEngine::LightEngine(LightWaveConstants wave) : m_wave(wave) {}
 
 void LightEngine::Publish(PreviewSettings settings, bool restart) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     const bool modeChanged = settings.recordMode != m_settings.recordMode;
     const bool listChanged = settings.lightList != m_settings.lightList;
     const bool stepsChanged = settings.effectSteps != m_settings.effectSteps;
@@ -55,12 +55,12 @@ void LightEngine::Publish(PreviewSettings settings, bool restart) {
 }
 
 uint8_t LightEngine::Step() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_step;
 }
 
 size_t LightEngine::EffectIndex() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_effectIndex;
 }
 
@@ -99,7 +99,7 @@ void LightEngine::Fill(LightPreviewEngine& leds, Rgb colour, uint8_t intensity) 
 }
 
 void LightEngine::Pass(LightPreviewEngine& leds, uint32_t nowMs) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     m_lightCount = std::min(leds.LightCount(), kMaxEngineLights);
     if (m_restart) {
         m_restart = false;

@@ -20,6 +20,7 @@
 
 #include "devices/light_preview.h"
 #include "devices/light_renderer.h"
+#include "platform/sync.h"
 #include "profiles/profile_records.h"
 
 namespace devices {
@@ -86,31 +87,33 @@ private:
         uint32_t stepStart = 0;
     };
 
-    void Start(LightPreviewEngine& leds);
-    void RestartOverlay();
-    void ColourWave(LightPreviewEngine& leds, const PreviewLighting& p);
-    void ReactiveWave(LightPreviewEngine& leds);
-    void PairRipple(LightPreviewEngine& leds);
-    Rgb ReactiveColour(LightPreviewEngine& leds, const PreviewLighting& p, size_t ownLight);
-    void PlayEffects(LightPreviewEngine& leds, uint32_t nowMs);
-    void ApplyOverlay(LightPreviewEngine& leds, uint32_t nowMs);
-    void Fill(LightPreviewEngine& leds, Rgb colour, uint8_t intensity) const;
-    void SetLight(LightPreviewEngine& leds, size_t light, Rgb colour, uint8_t intensity) const;
+    void Start(LightPreviewEngine& leds) REQUIRES(m_mutex);
+    void RestartOverlay() REQUIRES(m_mutex);
+    void ColourWave(LightPreviewEngine& leds, const PreviewLighting& p) REQUIRES(m_mutex);
+    void ReactiveWave(LightPreviewEngine& leds) REQUIRES(m_mutex);
+    void PairRipple(LightPreviewEngine& leds) REQUIRES(m_mutex);
+    Rgb ReactiveColour(LightPreviewEngine& leds, const PreviewLighting& p, size_t ownLight)
+        REQUIRES(m_mutex);
+    void PlayEffects(LightPreviewEngine& leds, uint32_t nowMs) REQUIRES(m_mutex);
+    void ApplyOverlay(LightPreviewEngine& leds, uint32_t nowMs) REQUIRES(m_mutex);
+    void Fill(LightPreviewEngine& leds, Rgb colour, uint8_t intensity) const REQUIRES(m_mutex);
+    void SetLight(LightPreviewEngine& leds, size_t light, Rgb colour, uint8_t intensity) const
+        REQUIRES(m_mutex);
 
     const LightWaveConstants m_wave;
 
-    mutable std::mutex m_mutex;  // guards everything below
-    PreviewSettings m_settings;
-    bool m_restart = true;
-    size_t m_lightCount = 0;  // the lights driven in this pass
+    mutable platform::Mutex m_mutex;  // guards everything below
+    PreviewSettings m_settings GUARDED_BY(m_mutex);
+    bool m_restart GUARDED_BY(m_mutex) = true;
+    size_t m_lightCount GUARDED_BY(m_mutex) = 0;  // the lights driven in this pass
 
-    uint8_t m_step = 0;     // the animation step of the wave and the ripples
-    uint8_t m_pass = 0;     // passes since the mode last stepped
-    uint8_t m_ownPass = 0;  // steps since the ring last moved
+    uint8_t m_step GUARDED_BY(m_mutex) = 0;     // the animation step of the wave and the ripples
+    uint8_t m_pass GUARDED_BY(m_mutex) = 0;     // passes since the mode last stepped
+    uint8_t m_ownPass GUARDED_BY(m_mutex) = 0;  // steps since the ring last moved
 
-    std::array<Overlay, kMaxEngineLights> m_overlay{};
-    size_t m_effectIndex = 0;
-    Player m_player;
+    std::array<Overlay, kMaxEngineLights> m_overlay GUARDED_BY(m_mutex){};
+    size_t m_effectIndex GUARDED_BY(m_mutex) = 0;
+    Player m_player GUARDED_BY(m_mutex);
 };
 
 }  // namespace devices

@@ -137,34 +137,34 @@ int CyclicCounter(int direction, int limit, int value, int step) {
 }
 
 void LightPreviewEngine::SetLightCount(size_t count) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     m_leds.assign(count, 0);
 }
 
 size_t LightPreviewEngine::LightCount() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_leds.size();
 }
 
 void LightPreviewEngine::SetLedColour(size_t index, LedColour colour) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     if (index < m_leds.size()) {
         m_leds[index] = colour;
     }
 }
 
 LedColour LightPreviewEngine::GetLedColour(size_t index) const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return index < m_leds.size() ? m_leds[index] : 0;
 }
 
 void LightPreviewEngine::Publish(std::span<const LedColour> frame) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     std::copy_n(frame.begin(), std::min(frame.size(), m_leds.size()), m_leds.begin());
 }
 
 size_t LightPreviewEngine::Snapshot(std::span<LedColour> out) const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     const size_t n = std::min(out.size(), m_leds.size());
     std::copy_n(m_leds.begin(), n, out.begin());
     return n;
@@ -172,7 +172,7 @@ size_t LightPreviewEngine::Snapshot(std::span<LedColour> out) const {
 
 void LightPreviewEngine::FillAll(Rgb colour, uint8_t intensity) {
     const LedColour packed = PackLed(colour.first, colour.second, colour.third, intensity);
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     std::fill(m_leds.begin(), m_leds.end(), packed);
 }
 
@@ -253,7 +253,7 @@ void LightPreviewEngine::StepOff() {
 }
 
 size_t LightPreviewEngine::BuildFrame(std::span<uint8_t> out) const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     const size_t lights = std::min({m_leds.size(), kReactiveLights, out.size() / 3});
     for (size_t i = 0; i < lights; ++i) {
         const LedColour c = m_leds[i];

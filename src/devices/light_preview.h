@@ -10,9 +10,10 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <span>
 #include <vector>
+
+#include "platform/sync.h"
 
 namespace devices {
 

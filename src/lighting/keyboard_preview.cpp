@@ -93,7 +93,7 @@ uint32_t KeyboardPreview::Random() {
 }
 
 void KeyboardPreview::Publish(devices::PreviewSettings settings, bool restart) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     const bool modeChanged = settings.mode != m_settings.mode;
     const bool stepsChanged = settings.effectSteps != m_settings.effectSteps;
     m_settings = std::move(settings);
@@ -104,23 +104,23 @@ void KeyboardPreview::Publish(devices::PreviewSettings settings, bool restart) {
 }
 
 uint8_t KeyboardPreview::Phase() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_phase;
 }
 uint8_t KeyboardPreview::Level(size_t light) const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return light < kLights ? m_level[light] : 0;
 }
 uint8_t KeyboardPreview::Hue(size_t light) const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return light < kLights ? m_hue[light] : 0;
 }
 std::array<uint8_t, kGridColumns> KeyboardPreview::RippleRow(size_t row) const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return row < kRippleRows ? m_ripple[row] : std::array<uint8_t, kGridColumns>{};
 }
 int KeyboardPreview::BeatTotal() const {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     return m_beatTotal;
 }
 
@@ -188,7 +188,7 @@ void KeyboardPreview::Start() {
 // ---- The pass
 
 void KeyboardPreview::Pass(devices::LightPreviewEngine& leds, uint32_t nowMs) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     if (m_restart) {
         m_restart = false;
         Start();
@@ -256,7 +256,7 @@ void KeyboardPreview::RenderMode(int mode, const PreviewLighting& light, uint32_
     const int dir = light.direction;
     const bool multi = light.colourful != 0;
     const auto& wheel = ColourWheel();
-    auto eachGridLight = [&](auto&& draw) {
+    auto eachGridLight = [&](auto&& draw) REQUIRES(m_mutex) {
         for (size_t c = 0; c < kGridColumns; ++c) {
             for (size_t r = 0; r < kGridRows; ++r) {
                 const uint8_t l = kLightGrid[c][r];
@@ -273,7 +273,7 @@ void KeyboardPreview::RenderMode(int mode, const PreviewLighting& light, uint32_
             if (multi) {
                 m_phase = StepPhase(dir, kWheel, m_phase, 1);
                 const int first = wide ? (m_phase + 1) % kWheel : m_phase;
-                eachGridLight([&](size_t l, size_t c, size_t) {
+                eachGridLight([&](size_t l, size_t c, size_t) REQUIRES(m_mutex) {
                     const int hue = first + static_cast<int>(c) * (wide ? 7 : 2);
                     Set(l, wheel[static_cast<size_t>(hue % kWheel)], bright);
                 });
@@ -281,7 +281,7 @@ void KeyboardPreview::RenderMode(int mode, const PreviewLighting& light, uint32_
                 const int limit = wide ? kWave : 128;
                 m_phase = StepPhase(dir, limit, m_phase, 1);
                 const int first = wide ? (m_phase + 1) % kWave : m_phase;
-                eachGridLight([&](size_t l, size_t c, size_t) {
+                eachGridLight([&](size_t l, size_t c, size_t) REQUIRES(m_mutex) {
                     const auto index =
                         static_cast<size_t>((first + 7 * static_cast<int>(c)) % limit);
                     const uint8_t curve =
@@ -312,15 +312,15 @@ void KeyboardPreview::RenderMode(int mode, const PreviewLighting& light, uint32_
             m_phase = static_cast<uint8_t>(m_phase + 1 >= 128 ? 0 : m_phase + 1);
             const uint8_t alpha = Scale(bright, devices::kBreathingCurve[m_phase]);
             if (multi)
-                eachGridLight(
-                    [&](size_t l, size_t c, size_t) { Set(l, wheel[(c * 7) % kWheel], alpha); });
+                eachGridLight([&](size_t l, size_t c, size_t)
+                                  REQUIRES(m_mutex) { Set(l, wheel[(c * 7) % kWheel], alpha); });
             else
                 Fill(light.colour, alpha);
             break;
         }
         case 6:
             if (multi)
-                eachGridLight([&](size_t l, size_t, size_t) {
+                eachGridLight([&](size_t l, size_t, size_t) REQUIRES(m_mutex) {
                     Set(l, wheel[static_cast<size_t>(Wrap(138 - 12 * layout.diagonal[l], kWheel))],
                         bright);
                 });
@@ -366,7 +366,7 @@ void KeyboardPreview::RenderMode(int mode, const PreviewLighting& light, uint32_
             break;
         case 12:
             m_phase = StepPhase(dir, kWheel, m_phase, 1);
-            eachGridLight([&](size_t l, size_t, size_t r) {
+            eachGridLight([&](size_t l, size_t, size_t r) REQUIRES(m_mutex) {
                 Set(l, wheel[(m_phase + 24 * r) % kWheel], bright);
             });
             break;
@@ -450,7 +450,7 @@ void KeyboardPreview::RenderMode(int mode, const PreviewLighting& light, uint32_
         case 18:
             // Rings from the middle outwards.
             m_phase = StepPhase(dir, kWheel, m_phase, 1);
-            eachGridLight([&](size_t l, size_t, size_t) {
+            eachGridLight([&](size_t l, size_t, size_t) REQUIRES(m_mutex) {
                 const int ring = layout.ring[l];
                 if (multi)
                     Set(l, wheel[static_cast<size_t>((m_phase + 7 * ring) % kWheel)], bright);
@@ -608,7 +608,7 @@ void KeyboardPreview::OnKeyEvent(int position, int state) {
         (state != devices::kKeyPressed && state != devices::kKeyReleased))
         return;
     const auto p = static_cast<size_t>(position);
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     switch (m_settings.mode) {
         case preview_mode::kReactive:
         case preview_mode::kReactiveToo:
@@ -703,7 +703,7 @@ bool KeyboardPreview::RippleEmpty() const {
 // ---- Audio
 
 void KeyboardPreview::OnAudioLevels(std::span<const int32_t> levels) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     const size_t n = std::min(levels.size(), m_bands.size());
     std::copy_n(levels.begin(), n, m_bands.begin());
     if (m_settings.mode != preview_mode::kAudio || m_settings.audio.audioMode != 2)
@@ -722,7 +722,7 @@ void KeyboardPreview::OnAudioLevels(std::span<const int32_t> levels) {
 }
 
 void KeyboardPreview::SetAudioBands(std::span<const int32_t> values) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     const size_t n = std::min(values.size(), m_audioBands.size());
     std::copy_n(values.begin(), n, m_audioBands.begin());
 }
@@ -737,7 +737,7 @@ void KeyboardPreview::RenderAudio() {
     m_bands.fill(0);  // a frame without new levels is silence
     const Rgb foreground{audio.foregroundRed, audio.foregroundGreen, audio.foregroundBlue};
     const Rgb background{audio.backgroundRed, audio.backgroundGreen, audio.backgroundBlue};
-    auto paint = [&](uint8_t l, int hue) {
+    auto paint = [&](uint8_t l, int hue) REQUIRES(m_mutex) {
         if (m_level[l] > 9)
             Set(l,
                 audio.sevenColour != 0 ? wheel[static_cast<size_t>(Wrap(hue, kWheel))] : foreground,
@@ -745,16 +745,16 @@ void KeyboardPreview::RenderAudio() {
         else
             Set(l, background, bright);
     };
-    auto lightUp = [&](uint8_t l, int hue) {
+    auto lightUp = [&](uint8_t l, int hue) REQUIRES(m_mutex) {
         m_level[l] = 255;
         paint(l, hue);
     };
-    auto levelOf = [&](size_t c, size_t r) -> int {
+    auto levelOf = [&](size_t c, size_t r) REQUIRES(m_mutex) -> int {
         const uint8_t l = LightAt(c, r);
         return l < kFirstExtraLight ? m_level[l] : -1;  // -1: no light there
     };
     // A bar's lights: lit ones light up, the others fade from the bar's far end inwards.
-    auto bar = [&](size_t r, size_t c, bool lit, bool fadeHere, int hue) {
+    auto bar = [&](size_t r, size_t c, bool lit, bool fadeHere, int hue) REQUIRES(m_mutex) {
         const uint8_t l = kLightGrid[c][r];
         if (l >= kFirstExtraLight)
             return;
@@ -766,7 +766,7 @@ void KeyboardPreview::RenderAudio() {
             m_level[l] = devices::DecayStep(m_level[l], 29);
         paint(l, hue);
     };
-    auto groups = [&](std::span<const int> sizes) {
+    auto groups = [&](std::span<const int> sizes) REQUIRES(m_mutex) {
         std::array<int64_t, 6> values{};
         size_t b = 0;
         for (size_t g = 0; g < sizes.size() && g < values.size(); ++g) {

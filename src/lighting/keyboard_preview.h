@@ -11,11 +11,11 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <span>
 
 #include "devices/light_renderer.h"
 #include "lighting/keyboard_light_layout.h"
+#include "platform/sync.h"
 
 namespace lighting {
 
@@ -67,67 +67,69 @@ private:
     using Frame = std::array<devices::LedColour, kLights>;
     using Ripple = std::array<std::array<uint8_t, kGridColumns>, kRippleRows>;
 
-    void Start();
-    void RenderMode(int mode, const devices::PreviewLighting& light, uint32_t nowMs);
-    void PlayEffectSteps(uint32_t nowMs);
-    void RunLightEffects(uint32_t nowMs);
-    void RenderAudio();
+    void Start() REQUIRES(m_mutex);
+    void RenderMode(int mode, const devices::PreviewLighting& light, uint32_t nowMs)
+        REQUIRES(m_mutex);
+    void PlayEffectSteps(uint32_t nowMs) REQUIRES(m_mutex);
+    void RunLightEffects(uint32_t nowMs) REQUIRES(m_mutex);
+    void RenderAudio() REQUIRES(m_mutex);
 
     // Drawing helpers.
-    void Fill(devices::Rgb colour, uint8_t alpha);
-    void Set(size_t light, devices::Rgb colour, uint8_t alpha);
-    devices::Rgb ColourOf(const devices::PreviewLighting& light, int hue) const;
-    void DrawLevels(const devices::PreviewLighting& light, int decayKind);
-    void Blink(const devices::PreviewLighting& light, uint32_t nowMs, bool fourColours);
+    void Fill(devices::Rgb colour, uint8_t alpha) REQUIRES(m_mutex);
+    void Set(size_t light, devices::Rgb colour, uint8_t alpha) REQUIRES(m_mutex);
+    devices::Rgb ColourOf(const devices::PreviewLighting& light, int hue) const REQUIRES(m_mutex);
+    void DrawLevels(const devices::PreviewLighting& light, int decayKind) REQUIRES(m_mutex);
+    void Blink(const devices::PreviewLighting& light, uint32_t nowMs, bool fourColours)
+        REQUIRES(m_mutex);
 
     // Ripples: columns of lit grid rows that spread one column a step, rows
     // 0 and 3 to the left, 1 and 2 to the right.
-    void Stamp(size_t column, bool leftward, bool rightward);
-    void Spread();
-    void LightRipple();
-    bool RippleOnlyAt(size_t column, bool leftward) const;
-    bool RippleEmpty() const;
+    void Stamp(size_t column, bool leftward, bool rightward) REQUIRES(m_mutex);
+    void Spread() REQUIRES(m_mutex);
+    void LightRipple() REQUIRES(m_mutex);
+    bool RippleOnlyAt(size_t column, bool leftward) const REQUIRES(m_mutex);
+    bool RippleEmpty() const REQUIRES(m_mutex);
     // Nothing left but what stands in the first or last column (or nothing at all).
-    bool RippleOnlyAtEdges() const;
+    bool RippleOnlyAtEdges() const REQUIRES(m_mutex);
 
-    uint32_t Random();
+    uint32_t Random() REQUIRES(m_mutex);
 
-    mutable std::mutex m_mutex;
-    devices::PreviewSettings m_settings;
-    bool m_restart = true;
+    mutable platform::Mutex m_mutex;  // guards everything below
+    devices::PreviewSettings m_settings GUARDED_BY(m_mutex);
+    bool m_restart GUARDED_BY(m_mutex) = true;
 
-    uint8_t m_phase = 0;
-    uint8_t m_phase2 = 0;
-    int m_ticks = 0;
-    std::array<uint8_t, kLights> m_level{};
-    std::array<uint8_t, kLights> m_hue{};
-    std::array<uint8_t, kLights> m_randomHue{};
-    std::array<uint8_t, kLights> m_keyState{};
-    Ripple m_ripple{};
-    Frame m_frame{};
+    uint8_t m_phase GUARDED_BY(m_mutex) = 0;
+    uint8_t m_phase2 GUARDED_BY(m_mutex) = 0;
+    int m_ticks GUARDED_BY(m_mutex) = 0;
+    std::array<uint8_t, kLights> m_level GUARDED_BY(m_mutex){};
+    std::array<uint8_t, kLights> m_hue GUARDED_BY(m_mutex){};
+    std::array<uint8_t, kLights> m_randomHue GUARDED_BY(m_mutex){};
+    std::array<uint8_t, kLights> m_keyState GUARDED_BY(m_mutex){};
+    Ripple m_ripple GUARDED_BY(m_mutex){};
+    Frame m_frame GUARDED_BY(m_mutex){};
 
-    bool m_blinkOn = false;
-    uint32_t m_lastBlinkMs = 0;
-    uint8_t m_colourIndex = 0;
-    int m_scriptStage = 0;
-    size_t m_scriptStep = 0;
-    bool m_scriptLitEnd = false;
+    bool m_blinkOn GUARDED_BY(m_mutex) = false;
+    uint32_t m_lastBlinkMs GUARDED_BY(m_mutex) = 0;
+    uint8_t m_colourIndex GUARDED_BY(m_mutex) = 0;
+    int m_scriptStage GUARDED_BY(m_mutex) = 0;
+    size_t m_scriptStep GUARDED_BY(m_mutex) = 0;
+    bool m_scriptLitEnd GUARDED_BY(m_mutex) = false;
 
-    size_t m_effectStep = 0;
-    uint32_t m_effectStepStartMs = 0;
-    bool m_effectStepRunning = false;
+    size_t m_effectStep GUARDED_BY(m_mutex) = 0;
+    uint32_t m_effectStepStartMs GUARDED_BY(m_mutex) = 0;
+    bool m_effectStepRunning GUARDED_BY(m_mutex) = false;
 
-    std::array<uint8_t, kLights> m_effectPhase{};
-    std::array<uint8_t, kLights> m_effectColour{};
-    std::array<uint32_t, kLights> m_effectBlinkMs{};
-    std::array<bool, kLights> m_effectBlinkOn{};
+    std::array<uint8_t, kLights> m_effectPhase GUARDED_BY(m_mutex){};
+    std::array<uint8_t, kLights> m_effectColour GUARDED_BY(m_mutex){};
+    std::array<uint32_t, kLights> m_effectBlinkMs GUARDED_BY(m_mutex){};
+    std::array<bool, kLights> m_effectBlinkOn GUARDED_BY(m_mutex){};
 
-    std::array<int32_t, kAudioBandLevels> m_bands{};
-    std::array<int32_t, 6> m_audioBands{};
-    std::array<bool, kGridColumns> m_peak{};
-    int m_beatTotal = 0;
+    std::array<int32_t, kAudioBandLevels> m_bands GUARDED_BY(m_mutex){};
+    std::array<int32_t, 6> m_audioBands GUARDED_BY(m_mutex){};
+    std::array<bool, kGridColumns> m_peak GUARDED_BY(m_mutex){};
+    int m_beatTotal GUARDED_BY(m_mutex) = 0;
 
-    uint32_t m_random;
+    uint32_t m_random GUARDED_BY(m_mutex);
 };
 
 }  // namespace lighting

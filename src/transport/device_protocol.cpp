@@ -88,7 +88,7 @@ void CDeviceProtocol::SetConnectionMode(ConnectionMode mode) {
 }
 
 bool CDeviceProtocol::Connect(ConnectionMode link, std::string_view path) {
-    std::lock_guard io(m_ioLock);
+    platform::ScopedLock io(m_ioLock);
     if (!ChannelOf(link).Open(path, HidAccess::ReadWrite, HidSharing::Shared))
         return false;
     m_open.store(true);
@@ -102,14 +102,14 @@ void CDeviceProtocol::Disconnect() {
     m_open.store(false);
     m_cable.Close();
     m_receiverChannel.Close();
-    std::lock_guard io(m_ioLock);
+    platform::ScopedLock io(m_ioLock);
 }
 
 bool CDeviceProtocol::SwitchTo(ConnectionMode link, std::string_view path) {
     m_open.store(false);
     ChannelOf(link == ConnectionMode::Receiver ? ConnectionMode::Cable : ConnectionMode::Receiver)
         .Close();
-    std::lock_guard io(m_ioLock);
+    platform::ScopedLock io(m_ioLock);
     if (!ChannelOf(link).Open(path, HidAccess::ReadWrite, HidSharing::Shared))
         return false;
     m_open.store(true);
@@ -172,7 +172,7 @@ int CDeviceProtocol::DoExchange(const CommandFrame& frame, Answer& answer, Loggi
     {
         // Write and answer under one hold of the I/O lock: another thread's
         // exchange cannot slip its frame in between and take this answer.
-        std::lock_guard io(m_ioLock);
+        platform::ScopedLock io(m_ioLock);
         // Whatever waits already answers a frame whose exchange gave up (an
         // answer that came after its time-out); it must not pass for the
         // answer to this one, which may well echo the same command.

@@ -112,7 +112,10 @@ public:
     bool IsBusy() const { return m_busy.load() > 0; }
 
     // Installs (or with null removes) the interleave; not while exchanging.
-    void SetInterleave(IExchangeInterleave* interleave) { m_interleave = interleave; }
+    void SetInterleave(IExchangeInterleave* interleave) {
+        platform::ScopedLock io(m_ioLock);
+        m_interleave = interleave;
+    }
 
     // --- One frame each way ---
     // Sends `request` (padded to 64 bytes with zeros) and reads the answer.
@@ -181,12 +184,12 @@ private:
     // none came (time-out, closed channel, device gone). A nested exchange
     // keeps the parked frame's answers for it.
     bool ReadReport(CHidChannel& channel, Report& buffer, size_t& got, uint8_t command,
-                    std::chrono::steady_clock::time_point deadline);
+                    std::chrono::steady_clock::time_point deadline) REQUIRES(m_ioLock);
     // Keeps a report for the parked frame when it is its answer.
-    bool KeepForParked(const Report& buffer, size_t got);
+    bool KeepForParked(const Report& buffer, size_t got) REQUIRES(m_ioLock);
     // Drops answers waiting from exchanges that gave up (keeping the parked
     // frame's); how many went.
-    size_t DropStale(CHidChannel& channel);
+    size_t DropStale(CHidChannel& channel) REQUIRES(m_ioLock);
     int Transfer(const Chunking& how, std::span<const uint8_t> source, std::span<uint8_t> dest,
                  std::size_t total);
     int SimpleCommand(Command command);
@@ -203,9 +206,9 @@ private:
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_receiver{false};
     std::atomic<uint8_t> m_chunkSize{kReceiverChunkSize};
-    // The exchanging thread's own (under the I/O lock).
-    IExchangeInterleave* m_interleave = nullptr;
-    Parked* m_parked = nullptr;
+    // The exchanging thread's own.
+    IExchangeInterleave* m_interleave GUARDED_BY(m_ioLock) = nullptr;
+    Parked* m_parked GUARDED_BY(m_ioLock) = nullptr;
 };
 
 }  // namespace transport

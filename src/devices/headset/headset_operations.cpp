@@ -50,7 +50,7 @@ bool SendLedReports(transport::CDeviceProtocol& protocol, const LedReports& repo
     bool all = true;
     transport::CHidChannel& channel = protocol.CableChannel();
     for (const LedReport& report : reports) {
-        std::lock_guard io(protocol.IoLock());
+        platform::ScopedLock io(protocol.IoLock());
         size_t written = 0;
         all = channel.Write(report, written, kLedWriteTimeout) && all;
     }

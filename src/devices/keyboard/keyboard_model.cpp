@@ -119,7 +119,7 @@ void KeyboardModel::SetVoiceSensitivity(uint8_t value) {
 void KeyboardModel::TakeTables(const DeviceTables& tables) {
     m_tables = tables;
     m_maps = BuildPositionMaps(m_tables.keyMatrix, m_tables.KeyCount(), m_tables.ledTable);
-    std::lock_guard lock(m_streamMutex);
+    platform::ScopedLock lock(m_streamMutex);
     m_streamMaps = m_maps;
     m_streamKeyCount = m_tables.KeyCount();
 }
@@ -228,7 +228,7 @@ void KeyboardModel::RefreshFromDevice(std::function<void()> then) {
 
 void KeyboardModel::WriteProfileSettings(const SettingsWrite& write, CommandQueue::Done done) {
     if (!Attached()) {
-        NotSent(std::move(done));
+        NotSent(done);
         return;
     }
     const ConfigRecord record =
@@ -254,7 +254,7 @@ std::vector<uint8_t> KeyboardModel::GetMacroList() {
 void KeyboardModel::WriteKeyAssignments(std::vector<profiles::KeyAssignEntry> keys,
                                         CommandQueue::Done done) {
     if (!Attached()) {
-        NotSent(std::move(done));
+        NotSent(done);
         return;
     }
     const std::filesystem::path folder = UserFolder();
@@ -289,7 +289,7 @@ void KeyboardModel::WriteKeyLayer(int /*page*/, CommandQueue::Done done) {
 int KeyboardModel::WriteMacros(std::span<const uint8_t> numbers, CommandQueue::Done done) {
     const std::filesystem::path folder = UserFolder();
     if (folder.empty() || numbers.empty()) {
-        Skip(std::move(done));
+        Skip(done);
         return 0;
     }
     // The capacity the keyboard said when it was read.
@@ -298,7 +298,7 @@ int KeyboardModel::WriteMacros(std::span<const uint8_t> numbers, CommandQueue::D
     if (!made.image)
         return made.over;
     if (!Attached()) {
-        NotSent(std::move(done));
+        NotSent(done);
         return 0;
     }
     auto tables = std::make_shared<DeviceTables>(m_tables);
@@ -351,7 +351,7 @@ void KeyboardModel::SelectCustomGroup(int group) {
 
 void KeyboardModel::WriteColours(uint8_t group, bool scaleByAlpha, CommandQueue::Done done) {
     if (!Attached()) {
-        NotSent(std::move(done));
+        NotSent(done);
         return;
     }
     std::vector<LightColour> lights(m_customColours.size());
@@ -375,7 +375,7 @@ void KeyboardModel::WriteCustomColours(CommandQueue::Done done) {
     // Every change of the custom colours ends here; the preview shows them too.
     PublishPreview();
     if (!InCustomMode()) {
-        Skip(std::move(done));
+        Skip(done);
         return;
     }
     WriteColours(GetLightParams().customGroup, false, std::move(done));
@@ -389,7 +389,7 @@ void KeyboardModel::WriteCustomColoursScaled(CommandQueue::Done done) {
 
 void KeyboardModel::ReadCustomColours(CommandQueue::Done done) {
     if (!Attached()) {
-        NotSent(std::move(done));
+        NotSent(done);
         return;
     }
     const uint8_t group = GetLightParams().customGroup;
@@ -572,7 +572,7 @@ size_t KeyboardModel::BuildLightFrame(std::span<uint8_t> out) {
         m_streamLights[i] = {LedFirst(c), LedSecond(c), LedThird(c), LedIntensity(c)};
     }
     {
-        std::lock_guard lock(m_streamMutex);
+        platform::ScopedLock lock(m_streamMutex);
         if (m_streamKeyCount == 0)
             return 0;  // the tables are not read yet: nothing to place the colours by
         FillColourTable(m_streamTable, std::span(m_streamLights).first(n), m_streamMaps,

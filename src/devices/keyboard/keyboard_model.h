@@ -157,9 +157,9 @@ private:
     PositionMaps m_maps{};
     // What the light thread streams with: a copy of the maps and key count
     // taken when the tables are read, and its own buffers.
-    std::mutex m_streamMutex;
-    PositionMaps m_streamMaps{};
-    size_t m_streamKeyCount = 0;
+    platform::Mutex m_streamMutex;
+    PositionMaps m_streamMaps GUARDED_BY(m_streamMutex){};
+    size_t m_streamKeyCount GUARDED_BY(m_streamMutex) = 0;
     std::atomic<bool> m_streamsFrames{false};
     std::array<LedColour, kReactiveLights> m_streamLeds{};
     std::array<LightColour, kReactiveLights> m_streamLights{};

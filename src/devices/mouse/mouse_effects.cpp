@@ -31,7 +31,7 @@ void ForGroups(size_t lights, Paint paint) {
 }  // namespace
 
 void MouseEffects::Publish(PreviewSettings settings, bool restart) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     const bool modeChanged = settings.selectItem != m_settings.selectItem;
     const bool stepsChanged = settings.effectSteps != m_settings.effectSteps;
     m_settings = std::move(settings);
@@ -47,7 +47,7 @@ void MouseEffects::Publish(PreviewSettings settings, bool restart) {
 void MouseEffects::OnKeyEvent(int /*position*/, int state) {
     if (state != kKeyPressed)
         return;
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     if (PreviewOf(m_settings.selectItem) == PreviewMode::Reactive)
         m_pressed = true;
 }
@@ -67,7 +67,7 @@ void MouseEffects::Start(LightPreviewEngine& leds) {
 }
 
 void MouseEffects::Pass(LightPreviewEngine& leds, uint32_t nowMs) {
-    std::lock_guard lock(m_mutex);
+    platform::ScopedLock lock(m_mutex);
     if (m_restart) {
         m_restart = false;
         Start(leds);
@@ -123,8 +123,9 @@ void MouseEffects::Step(PreviewMode mode, LightPreviewEngine& leds, const Previe
 void MouseEffects::Wave(LightPreviewEngine& leds, const PreviewLighting& p) {
     m_waveStep = CyclicCounter(p.direction, static_cast<int>(kColourWheelSize), m_waveStep, 2);
     const uint8_t intensity = BrightnessValue(p.brightness);
+    const auto step = static_cast<size_t>(m_waveStep);
     ForGroups(leds.LightCount(), [&](size_t group, size_t light) {
-        const size_t at = (static_cast<size_t>(m_waveStep) + group * 16) % kColourWheelSize;
+        const size_t at = (step + group * 16) % kColourWheelSize;
         SetLight(leds, light, p.colourful != 0 ? ColourWheel()[at] : p.colour, intensity);
     });
 }
@@ -133,9 +134,10 @@ void MouseEffects::Chase(LightPreviewEngine& leds, const PreviewLighting& p) {
     m_chaseGroup = static_cast<size_t>(CyclicCounter(p.direction, static_cast<int>(kLightGroups),
                                                      static_cast<int>(m_chaseGroup), 1));
     const uint8_t top = BrightnessValue(p.brightness);
+    const size_t chased = m_chaseGroup;
     ForGroups(leds.LightCount(), [&](size_t group, size_t light) {
         const Rgb colour = p.colourful != 0 ? ColourWheel()[group * 27] : p.colour;
-        SetLight(leds, light, colour, group == m_chaseGroup ? top : static_cast<uint8_t>(top / 4));
+        SetLight(leds, light, colour, group == chased ? top : static_cast<uint8_t>(top / 4));
     });
 }
 

@@ -18,6 +18,7 @@
 #include "devices/light_preview.h"
 #include "devices/light_renderer.h"
 #include "devices/mouse/mouse_payloads.h"
+#include "platform/sync.h"
 
 namespace devices::mouse {
 
@@ -39,29 +40,30 @@ public:
     void OnKeyEvent(int position, int state) override;
 
 private:
-    void Start(LightPreviewEngine& leds);
-    void Step(PreviewMode mode, LightPreviewEngine& leds, const PreviewLighting& p, uint32_t nowMs);
-    void Wave(LightPreviewEngine& leds, const PreviewLighting& p);
-    void Chase(LightPreviewEngine& leds, const PreviewLighting& p);
-    void ReactiveRise(LightPreviewEngine& leds, uint32_t nowMs);
-    void PlayEffects(LightPreviewEngine& leds, uint32_t nowMs);
+    void Start(LightPreviewEngine& leds) REQUIRES(m_mutex);
+    void Step(PreviewMode mode, LightPreviewEngine& leds, const PreviewLighting& p, uint32_t nowMs)
+        REQUIRES(m_mutex);
+    void Wave(LightPreviewEngine& leds, const PreviewLighting& p) REQUIRES(m_mutex);
+    void Chase(LightPreviewEngine& leds, const PreviewLighting& p) REQUIRES(m_mutex);
+    void ReactiveRise(LightPreviewEngine& leds, uint32_t nowMs) REQUIRES(m_mutex);
+    void PlayEffects(LightPreviewEngine& leds, uint32_t nowMs) REQUIRES(m_mutex);
 
-    mutable std::mutex m_mutex;  // guards everything below
-    PreviewSettings m_settings;
-    bool m_restart = true;
-    bool m_pressed = false;
-    int m_passes = 0;  // passes since the mode last stepped
+    mutable platform::Mutex m_mutex;  // guards everything below
+    PreviewSettings m_settings GUARDED_BY(m_mutex);
+    bool m_restart GUARDED_BY(m_mutex) = true;
+    bool m_pressed GUARDED_BY(m_mutex) = false;
+    int m_passes GUARDED_BY(m_mutex) = 0;  // passes since the mode last stepped
 
-    int m_waveStep = 0;
-    size_t m_chaseGroup = 0;
-    std::array<uint8_t, kReactiveLights> m_level{};
-    std::array<uint8_t, kReactiveLights> m_hue{};
-    std::array<bool, kReactiveLights> m_rising{};
+    int m_waveStep GUARDED_BY(m_mutex) = 0;
+    size_t m_chaseGroup GUARDED_BY(m_mutex) = 0;
+    std::array<uint8_t, kReactiveLights> m_level GUARDED_BY(m_mutex){};
+    std::array<uint8_t, kReactiveLights> m_hue GUARDED_BY(m_mutex){};
+    std::array<bool, kReactiveLights> m_rising GUARDED_BY(m_mutex){};
 
-    size_t m_effectIndex = 0;
-    bool m_effectStarted = false;
-    uint32_t m_effectSinceMs = 0;
-    int m_effectPasses = 0;
+    size_t m_effectIndex GUARDED_BY(m_mutex) = 0;
+    bool m_effectStarted GUARDED_BY(m_mutex) = false;
+    uint32_t m_effectSinceMs GUARDED_BY(m_mutex) = 0;
+    int m_effectPasses GUARDED_BY(m_mutex) = 0;
 };
 
 }  // namespace devices::mouse

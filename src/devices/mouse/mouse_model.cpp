@@ -170,7 +170,7 @@ void MouseModel::RefreshFromDevice(std::function<void()> then) {
 
 void MouseModel::WriteProfileSettings(const SettingsWrite& write, CommandQueue::Done done) {
     if (!Attached()) {
-        NotSent(std::move(done));
+        NotSent(done);
         return;
     }
     const std::vector<profiles::DpiStageRecord> stages = m_profile.GetDpiStages();
@@ -211,7 +211,7 @@ std::vector<uint8_t> MouseModel::GetMacroList() {
 
 void MouseModel::WriteKeyLayer(int page, CommandQueue::Done done) {
     if (!Attached()) {
-        NotSent(std::move(done));
+        NotSent(done);
         return;
     }
     auto tables = std::make_shared<DeviceTables>(m_tables);
@@ -244,7 +244,7 @@ void MouseModel::WriteKeyLayer(int page, CommandQueue::Done done) {
 int MouseModel::WriteMacros(std::span<const uint8_t> numbers, CommandQueue::Done done) {
     const std::filesystem::path folder = UserFolder();
     if (folder.empty() || numbers.empty()) {
-        Skip(std::move(done));
+        Skip(done);
         return 0;
     }
     // The capacity the mouse said when it was read.
@@ -253,7 +253,7 @@ int MouseModel::WriteMacros(std::span<const uint8_t> numbers, CommandQueue::Done
     if (!made.image)
         return made.over;
     if (!Attached()) {
-        NotSent(std::move(done));
+        NotSent(done);
         return 0;
     }
     auto tables = std::make_shared<DeviceTables>(m_tables);
