@@ -120,6 +120,10 @@ public:
     C* As() {
         return dynamic_cast<C*>(this);
     }
+    template <class C>
+    const C* As() const {
+        return dynamic_cast<const C*>(this);
+    }
 
     // ---- Set up by the device manager ----
     // The kind's row and the interface it is reached through; sizes the

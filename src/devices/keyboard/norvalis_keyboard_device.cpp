@@ -16,13 +16,9 @@ namespace devices::keyboard {
 namespace {
 
 constexpr std::string_view kFnLayout = "Keyset_Fn_Layout";
-// Shown on the key page until a key is chosen.
-constexpr std::string_view kKeyPageHint = "keyset_hint";
 // The macro page needs the room of the picture, which it does not use.
 constexpr std::string_view kPictureRow = "keyboard_picture_row";
 constexpr int kRepeatDelayStepMs = 250;
-// The system page's place in the page's function switch.
-constexpr int kSystemPageIndex = 3;
 
 bool IsMacroType(uint8_t type) {
     return type == kMacroKeyType || type == kMacroKeyTypeRepeat;
@@ -38,13 +34,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 CNorvalisKeyboardDevice::CNorvalisKeyboardDevice()
-    : CNorvalisUSBDevice(std::make_unique<KeyboardModel>()) {}
+    : CKeyDevicePage(std::make_unique<KeyboardModel>()) {}
 
 // ---- Page ----
-
-ui::COptionUI* CNorvalisKeyboardDevice::Option(std::string_view name) const {
-    return dynamic_cast<ui::COptionUI*>(Find(name));
-}
 
 bool CNorvalisKeyboardDevice::IsOptionSelected(std::string_view name) const {
     ui::COptionUI* o = Option(name);
@@ -56,30 +48,13 @@ void CNorvalisKeyboardDevice::SetOption(std::string_view name, bool on) {
         o->Selected(on, false);
 }
 
-keys::CKeySetControlUI* CNorvalisKeyboardDevice::KeyPanel() const {
-    return dynamic_cast<keys::CKeySetControlUI*>(Find(keys::kKeySetItemName));
-}
-
 void CNorvalisKeyboardDevice::InitDevicePage() {
     // The page is built from its layout whether or not a profile is chosen
     // yet: the device manager configures the page before any profile is.
     ScanPicture();
     const KeyboardModel& keyboard = Keyboard();
     InitPanels(keyboard.Lights(), kMaxBrightness, kMaxSpeed);
-    if (keys::CKeySetControlUI* panel = KeyPanel()) {
-        panel->InitControls();
-        panel->SetDeviceKind(Model().GetKind());
-        panel->SetMainWindow(GetMainWindow());
-        panel->SetMacroNames(keyboard.MacroNames());
-        ShowKeyPanel(false);
-    }
-}
-
-void CNorvalisKeyboardDevice::ShowKeyPanel(bool show) {
-    if (keys::CKeySetControlUI* panel = KeyPanel())
-        panel->SetVisible(show);
-    if (ui::CControlUI* hint = Find(kKeyPageHint))
-        hint->SetVisible(!show);
+    InitKeyPanel(keyboard.MacroNames());
 }
 
 void CNorvalisKeyboardDevice::SetKeyAssignment(const profiles::KeyAssignEntry& entry) {
@@ -217,21 +192,6 @@ void CNorvalisKeyboardDevice::MarkAllKeysDefault() {
     }
 }
 
-void CNorvalisKeyboardDevice::MarkReassignedKeys() {
-    const std::vector<profiles::KeyAssignEntry>& keys = Keyboard().GetKeyList();
-    for (int p = 0; p < GetKeyCount(); ++p) {
-        ui::CDeviceKeyButtonUI* button = GetKeyButton(p);
-        if (button == nullptr)
-            continue;
-        const bool reassigned = static_cast<size_t>(p) < keys.size() &&
-                                !profiles::SameBytes(keys[static_cast<size_t>(p)].normal,
-                                                     keys[static_cast<size_t>(p)].defaultCode);
-        button->SetReassignedMark(reassigned);
-        button->SetSelectedLook(false);
-        button->SetEditedMark(false);
-    }
-}
-
 void CNorvalisKeyboardDevice::SelectKey(int position) {
     SetSelectedKey(position);
     ShowKeyPanel(true);
@@ -282,14 +242,7 @@ bool CNorvalisKeyboardDevice::IsKeyAssignable(int position) const {
 // ---- Function pages ----
 
 void CNorvalisKeyboardDevice::SetFunctionPage(FunctionPage page) {
-    CNorvalisUSBDevice::SetFunctionPage(page);
-    // A key is chosen anew on each visit of the key page.
-    ShowKeyPanel(false);
-    // The keyboard keeps one system page, whichever link it is reached by.
-    if (page == FunctionPage::System) {
-        if (auto* function = dynamic_cast<ui::CTabLayoutUI*>(Find("device_function_switch")))
-            function->SelectItem(kSystemPageIndex);
-    }
+    CKeyDevicePage::SetFunctionPage(page);
     if (ui::CControlUI* picture = Find(kPictureRow))
         picture->SetVisible(page != FunctionPage::Macros);
     ui::CControlUI* power = GetPowerItem();

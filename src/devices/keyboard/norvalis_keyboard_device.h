@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "devices/key_device_page.h"
 #include "devices/keyboard/keyboard_model.h"
-#include "devices/norvalis_usb_device.h"
 
 namespace keys {
 class CKeySetControlUI;
@@ -29,7 +29,7 @@ inline constexpr int kRepeatDelayOptions = 4;
 inline constexpr int kPollingRateOptions = 4;
 inline constexpr int kDefaultVoiceSensitivity = 20;
 
-class CNorvalisKeyboardDevice : public CNorvalisUSBDevice, public IKeyPage, public IKeyCapture {
+class CNorvalisKeyboardDevice : public CKeyDevicePage, public IKeyCapture {
 public:
     CNorvalisKeyboardDevice();
 
@@ -45,11 +45,9 @@ public:
     void OnSettingsControl(std::string_view name, int number, SettingsChange change) override;
 
     // ---- IKeyPage ----
-    keys::CKeySetControlUI* KeyPanel() const override;
     void SelectKey(int position) override;
     bool IsKeyAssignable(int position) const override;
     void ApplyKeyPanel() override;
-    void MarkReassignedKeys() override;
     void UpdateAllKeyCaptions() override;
 
     // ---- IKeyCapture ----
@@ -72,9 +70,6 @@ public:
     void SelectCustomGroup(int group);
 
 private:
-    // The key panel stands where the key page's hint stands while no key is chosen.
-    void ShowKeyPanel(bool show);
-    ui::COptionUI* Option(std::string_view name) const;
     bool IsOptionSelected(std::string_view name) const;
     void SetOption(std::string_view name, bool on);
     void SelectOneOf(std::string_view prefix, int count, int chosen);

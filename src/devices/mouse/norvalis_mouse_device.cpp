@@ -18,10 +18,6 @@ constexpr std::string_view kSettingsLayout = "mouse_device_seting_layout";
 constexpr std::string_view kOptionLayout = "mouse_option_layout";
 constexpr std::string_view kPageOption = "mouse_device_seting_option_";
 constexpr std::string_view kHint = "device_tishi_info";
-// Shown on the button page until a button is chosen.
-constexpr std::string_view kKeyPageHint = "keyset_hint";
-// The DPI and pointer pages' place in the page's function switch.
-constexpr int kSystemPageIndex = 3;
 // The settings page of the shooting editor.
 constexpr int kShootingSettingsPage = 2;
 // The macro and shooting editors take the picture's room.
@@ -56,33 +52,19 @@ std::string_view PrefixOf(std::string_view name, int number) {
 
 }  // namespace
 
-CNorvalisMouseDevice::CNorvalisMouseDevice() : CNorvalisUSBDevice(std::make_unique<MouseModel>()) {}
+CNorvalisMouseDevice::CNorvalisMouseDevice() : CKeyDevicePage(std::make_unique<MouseModel>()) {}
 
 // ---- Page ----
 
-ui::COptionUI* CNorvalisMouseDevice::Option(std::string_view name) const {
-    return dynamic_cast<ui::COptionUI*>(Find(name));
-}
-
 ui::CControlUI* CNorvalisMouseDevice::Numbered(std::string_view prefix, int n) const {
     return Find(std::string(prefix) + std::to_string(n));
-}
-
-keys::CKeySetControlUI* CNorvalisMouseDevice::KeyPanel() const {
-    return dynamic_cast<keys::CKeySetControlUI*>(Find(keys::kKeySetItemName));
 }
 
 void CNorvalisMouseDevice::InitDevicePage() {
     ScanPicture();
     MouseModel& mouse = Mouse();
     InitPanels(mouse.Lights(), kMaxBrightness, kMaxSpeed);
-    if (keys::CKeySetControlUI* panel = KeyPanel()) {
-        panel->InitControls();
-        panel->SetDeviceKind(Model().GetKind());
-        panel->SetMainWindow(GetMainWindow());
-        panel->SetMacroNames(mouse.MacroNames());
-        ShowKeyPanel(false);
-    }
+    InitKeyPanel(mouse.MacroNames());
     // The guns live beside the profiles; the panel restores any that is
     // missing from the shipped ones.
     if (auto* shoot = dynamic_cast<shooting::CShootControlUI*>(Find(shooting::kShootControlName));
@@ -93,13 +75,6 @@ void CNorvalisMouseDevice::InitDevicePage() {
     }
     ApplyStageRanges();
     SelectSettingsPage(0);
-}
-
-void CNorvalisMouseDevice::ShowKeyPanel(bool show) {
-    if (keys::CKeySetControlUI* panel = KeyPanel())
-        panel->SetVisible(show);
-    if (ui::CControlUI* hint = Find(kKeyPageHint))
-        hint->SetVisible(!show);
 }
 
 void CNorvalisMouseDevice::SelectSettingsPage(int page) {
@@ -122,14 +97,7 @@ void CNorvalisMouseDevice::SelectSettingsPage(int page) {
 }
 
 void CNorvalisMouseDevice::SetFunctionPage(FunctionPage page) {
-    CNorvalisUSBDevice::SetFunctionPage(page);
-    // The mouse keeps one DPI page, whichever link it is reached by.
-    if (page == FunctionPage::System) {
-        if (auto* function = dynamic_cast<ui::CTabLayoutUI*>(Find("device_function_switch")))
-            function->SelectItem(kSystemPageIndex);
-    }
-    // A button is chosen anew on each visit of the button page.
-    ShowKeyPanel(false);
+    CKeyDevicePage::SetFunctionPage(page);
     if (ui::CControlUI* hint = Find(kHint))
         hint->SetVisible(false);
     ShowPictureColumn();
@@ -146,23 +114,17 @@ void CNorvalisMouseDevice::ShowPictureColumn() {
 // ---- Buttons ----
 
 void CNorvalisMouseDevice::MarkReassignedKeys() {
-    const std::vector<profiles::KeyAssignEntry>& keys = Mouse().GetKeyList();
-    for (int p = 0; p < GetKeyCount(); ++p) {
+    CKeyDevicePage::MarkReassignedKeys();
+    const std::vector<profiles::KeyAssignEntry>& keys = Keys();
+    const int count = std::min(GetKeyCount(), static_cast<int>(keys.size()));
+    for (int p = 0; p < count; ++p) {
         ui::CDeviceKeyButtonUI* button = GetKeyButton(p);
         if (button == nullptr)
             continue;
-        const bool reassigned = static_cast<size_t>(p) < keys.size() &&
-                                !profiles::SameBytes(keys[static_cast<size_t>(p)].normal,
-                                                     keys[static_cast<size_t>(p)].defaultCode);
-        button->SetReassignedMark(reassigned);
-        button->SetSelectedLook(false);
-        button->SetEditedMark(false);
         // The tip says what the button does now, in the user's language.
-        if (static_cast<size_t>(p) < keys.size()) {
-            const std::string what = CaptionOf(keys[static_cast<size_t>(p)].normal);
-            button->SetResourceText(false);
-            button->SetToolTip(what.empty() ? std::string() : Text("Key_Set") + what);
-        }
+        const std::string what = CaptionOf(keys[static_cast<size_t>(p)].normal);
+        button->SetResourceText(false);
+        button->SetToolTip(what.empty() ? std::string() : Text("Key_Set") + what);
     }
 }
 

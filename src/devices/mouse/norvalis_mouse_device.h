@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "devices/key_device_page.h"
 #include "devices/mouse/mouse_model.h"
-#include "devices/norvalis_usb_device.h"
 
 namespace keys {
 class CKeySetControlUI;
@@ -24,7 +24,7 @@ namespace devices::mouse {
 
 inline constexpr std::string_view kMouseClass = "NorvalisMouseDevice";
 
-class CNorvalisMouseDevice : public CNorvalisUSBDevice, public IKeyPage {
+class CNorvalisMouseDevice : public CKeyDevicePage {
 public:
     CNorvalisMouseDevice();
 
@@ -40,10 +40,10 @@ public:
     void OnSettingsControl(std::string_view sender, int number, SettingsChange change) override;
 
     // ---- IKeyPage ----
-    keys::CKeySetControlUI* KeyPanel() const override;
     void SelectKey(int position) override;
     bool IsKeyAssignable(int /*position*/) const override { return true; }
     void ApplyKeyPanel() override;
+    // Also the buttons' tips: what each does now.
     void MarkReassignedKeys() override;
     // The buttons' tips follow the macros' names.
     void UpdateAllKeyCaptions() override { MarkReassignedKeys(); }
@@ -53,9 +53,7 @@ public:
     void SelectSettingsPage(int page);
 
 private:
-    ui::COptionUI* Option(std::string_view name) const;
     ui::CControlUI* Numbered(std::string_view prefix, int n) const;
-    void ShowKeyPanel(bool show);
     // The picture stands beside every page but the macro and shooting editors.
     void ShowPictureColumn();
     // The sliders' and edits' ranges, from the limits the mouse gave.
