@@ -334,7 +334,7 @@ protected:
     // Command queue: whether the device answers. On the cable a device is
     // always reachable; through the receiver only while the receiver says
     // its device answers. Touches only the protocol.
-    virtual bool IsLinkAlive();
+    bool IsLinkAlive();
     // Command queue: the device's six status bytes, or nothing when it cannot
     // say. Touches only the protocol.
     virtual std::optional<std::array<uint8_t, 6>> ReadPowerStatus() { return std::nullopt; }
