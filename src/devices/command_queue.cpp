@@ -15,12 +15,14 @@ CommandQueue::~CommandQueue() {
     // Outcomes still posted find no queue from here on.
     *m_self = nullptr;
     Stop();
+    // The protocol's I/O lock comes before the queue's: an exchange asks the
+    // queue (Live, Due) while it holds it.
+    m_protocol.SetInterleave(nullptr);
     platform::ScopedLock lock(m_mutex);
     if (m_holding) {
         m_holding = false;
         m_loop->ReleaseWork();
     }
-    m_protocol.SetInterleave(nullptr);
 }
 
 void CommandQueue::SetLoop(platform::MessageLoop* loop) {
