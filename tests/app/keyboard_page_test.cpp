@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -578,6 +579,41 @@ TEST_F(KeyboardPageTest, AMacroMadeOnTheMacroPageIsSavedAndPlayedByTheKeyboard) 
     const size_t a = device->Keyboard().Maps().deviceKey[kA];
     EXPECT_NE(table[a * 3], 0x70);
     EXPECT_FALSE(OnPage("macro_action_layout")->IsEnabled());
+    device->Model().StopLightThread();
+}
+
+// A profile in the per-key mode brings its colours to the keyboard when it is
+// switched to; a profile in another mode sends none.
+TEST_F(KeyboardPageTest, APerKeyProfileSwitchedToSendsItsColours) {
+    CNorvalisKeyboardDevice* device = StartWithKeyboard();
+    ASSERT_NE(device, nullptr);
+    testsupport::UiDriver driver(*wnd);
+    {
+        Answers yes({true});
+        if (!OnPage("profile_menu_layout")->IsVisible()) {
+            ASSERT_TRUE(Click("profile_fun_spread_btn"));
+        }
+        ASSERT_TRUE(Click("device_add_btn"));
+    }
+    auto switchTo = [&](int index) {
+        keyboard->Core().ClearLog();
+        ASSERT_TRUE(driver.Select("device_profile_combo", index)) << driver.LastError();
+        ui.Advance(400);
+    };
+    switchTo(1);
+    profiles::LightModeRecord light = device->Model().GetLightParams();
+    light.selectItem = 19;  // the per-key mode
+    device->Keyboard().SetLightParams(light);
+    device->Model().SaveProfileData();
+
+    auto sentColours = [&] {
+        const std::vector<uint8_t> sent = Sequence();
+        return std::find(sent.begin(), sent.end(), kWritePage) != sent.end();
+    };
+    switchTo(0);
+    EXPECT_FALSE(sentColours());
+    switchTo(1);
+    EXPECT_TRUE(sentColours());
     device->Model().StopLightThread();
 }
 

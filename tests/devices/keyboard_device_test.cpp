@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "platform/paths.h"
 #include "profiles/json_file.h"
 #include "profiles/panel/device_profile_ui.h"
+#include "profiles/profile_list.h"
 #include "profiles/profile_paths.h"
 #include "sim/simulated_device.h"
 #include "support/eventually.h"
@@ -571,6 +573,88 @@ TEST_F(KeyboardDeviceTest, FillingColoursStaysWithinTheLights) {
     }
     device->Keyboard().FillCustomColours(false);
     EXPECT_EQ(device->Keyboard().CustomColours()[kEsc].red, 0);
+}
+
+// In the per-key mode every read of the keyboard takes its colours, under the
+// group it reports: a key painted afterwards keeps the other keys' colours,
+// whatever group the profile had.
+TEST_F(KeyboardDeviceTest, AReadInThePerKeyModeTakesTheKeyboardsGroupAndColours) {
+    ConnectAndSync();
+    const size_t esc = device->Keyboard().Maps().ledSlot[kEsc];
+    const size_t f1 = device->Keyboard().Maps().ledSlot[kF1];
+    ASSERT_NE(esc, kNoIndex);
+    ASSERT_NE(f1, kNoIndex);
+    ASSERT_EQ(device->Keyboard().Profile().GetCustomGroupIndex(), 0);
+    constexpr uint8_t kGroup = 2;
+    constexpr size_t kPageBytes = 512;
+    std::vector<uint8_t> record = Record();
+    record[record_offset::kMode] = kCustomPerKeyMode;
+    record[record_offset::kCustomGroup] = kGroup;
+    keyboard->Core().WriteRegion(Region::Settings, 0, record);
+    keyboard->Core().WriteRegion(Region::Paged, kGroup * kPageBytes + esc * 3,
+                                 std::vector<uint8_t>{0x11, 0x22, 0x33});
+
+    device->RefreshFromDevice();
+    Settle();
+    const std::vector<uint8_t> sent = Sequence();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), kReadPage), sent.end());
+    EXPECT_EQ(device->Keyboard().Profile().GetCustomGroupIndex(), kGroup);
+    ASSERT_GT(device->Keyboard().CustomColours().size(), size_t{kF1});
+    const profiles::CustomColourRecord read = device->Keyboard().CustomColours()[kEsc];
+    EXPECT_EQ((std::vector<int>{read.red, read.green, read.blue}),
+              (std::vector<int>{0x11, 0x22, 0x33}));
+
+    profiles::LightModeRecord light = device->Model().GetLightParams();
+    light.red = 0x40;
+    light.green = 0x50;
+    light.blue = 0x60;
+    device->Keyboard().SetLightParams(light);
+    device->Keyboard().PaintCustomKey(kF1);
+    Settle();
+    EXPECT_EQ(keyboard->Core().ReadRegion(Region::Paged, kGroup * kPageBytes + esc * 3, 3),
+              (std::vector<uint8_t>{0x11, 0x22, 0x33}));
+    EXPECT_EQ(keyboard->Core().ReadRegion(Region::Paged, kGroup * kPageBytes + f1 * 3, 3),
+              (std::vector<uint8_t>{0x40, 0x50, 0x60}));
+    EXPECT_EQ(device->Keyboard()
+                  .Profile()
+                  .GetCustomColours(kGroup, device->Model().GetLightCount())[kEsc]
+                  .red,
+              0x11);
+}
+
+// The zone colour mode shows the zone colour the user chose, not the one the
+// keyboard last said.
+TEST_F(KeyboardDeviceTest, ThePictureShowsTheZoneColourChosen) {
+    struct Seen : ILightRenderer {
+        void Publish(PreviewSettings settings, bool) override { zzcc = settings.zzccMode; }
+        void Pass(LightPreviewEngine&, uint32_t) override {}
+        int zzcc = -1;
+    };
+    auto renderer = std::make_unique<Seen>();
+    const Seen& seen = *renderer;
+    device->Model().SetLightRenderer(std::move(renderer));
+    ConnectAndSync();
+    profiles::LightModeRecord light = device->Model().GetLightParams();
+    light.zzccLedMode = static_cast<uint8_t>(Record()[record_offset::kZzccMode] + 2);
+    device->Keyboard().SetLightParams(light);
+    EXPECT_EQ(seen.zzcc, light.zzccLedMode);
+}
+
+// The keyboard saying its profile changed (0x0402) has the profile list read
+// again: a profile added meanwhile is offered.
+TEST_F(KeyboardDeviceTest, TheKeyboardsProfileChangeReadsTheProfileListAgain) {
+    ConnectAndSync();
+    auto* combo = dynamic_cast<ui::CComboUI*>(window->FindControl("device_profile_combo"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->GetCount(), 1);
+    profiles::ProfileList other(device->Model().UserFolder(), device->Model().DefaultProfilePath());
+    other.Load();
+    ASSERT_TRUE(other.New());
+
+    device->Keyboard().OnEventCode(0x0402, DeviceModel::EventSlot::Cable);
+    device->RefreshFromDevice();
+    Settle();
+    EXPECT_EQ(combo->GetCount(), 2);
 }
 
 TEST_F(KeyboardDeviceTest, TheKeyboardGoingAwayMidWriteLeavesNoHalfWrittenProfile) {

@@ -37,6 +37,9 @@ void ApplyProfile(routing::IWindowContext& window, devices::CNorvalisUSBDevice& 
         tables->ForgetMissingMacros();
     device.UpdatePage();
     model.WriteProfileSettings(devices::SettingsWrite{});
+    // In the per-key mode the keyboard takes the profile's colours.
+    if (auto* colours = model.As<devices::ICustomColours>())
+        colours->ReloadCustomGroup();
     auto* macros = model.As<devices::IMacroImage>();
     if (macros != nullptr && MacrosOverflowed(WriteMacrosTellingUser(window, *macros)))
         return;

@@ -156,6 +156,12 @@ void KeyboardModel::ApplyRecordState(const RecordState& read) {
     m_system.winKeyFlag = read.winKey;
     m_profile.SetKeyboardSystem(m_system);
     m_profile.SetLightInfo(light);
+    // The keyboard's group is the one whose colours are painted from now on:
+    // keeping the last group's would write them into this one.
+    if (m_profile.GetCustomGroupIndex() != light.customGroup) {
+        m_profile.SetCustomGroupIndex(light.customGroup);
+        m_customColours = m_profile.GetCustomColours(light.customGroup, GetLightCount());
+    }
     SaveProfileData();
     PublishPreview();
 }
@@ -169,6 +175,9 @@ void KeyboardModel::TakeRecord(const std::optional<ActiveRecord>& active) {
     }
     m_lastRecord = active->record;
     ApplyRecordState(DecodeConfigRecord(m_lastRecord, m_lights.modeValues));
+    // In the per-key mode the colours are the keyboard's.
+    if (InCustomMode())
+        ReadCustomColours();
 }
 
 void KeyboardModel::ReadKeyboard(RequestKind kind, bool withTables, std::function<void()> then) {
@@ -552,7 +561,8 @@ void KeyboardModel::PublishPreview() {
     PreviewSettings settings;
     settings.mode = mode;
     settings.light = CurrentLighting();
-    settings.zzccMode = m_state.zzccMode;
+    // The zone colour the user chose, not the one last read.
+    settings.zzccMode = GetLightParams().zzccLedMode;
     settings.audio = m_profile.GetAudioLightInfo();
     // Nothing else sets the host colour: it is the colour the user chose.
     settings.hostColour = settings.light.colour;

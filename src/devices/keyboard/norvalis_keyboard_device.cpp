@@ -9,6 +9,7 @@
 #include "devices/page_classes.h"
 #include "keys/key_codes.h"
 #include "keys/key_set_control.h"
+#include "profiles/panel/device_profile_ui.h"
 #include "ui/controls.h"
 
 namespace devices::keyboard {
@@ -324,8 +325,12 @@ void CNorvalisKeyboardDevice::SelectCustomGroup(int group) {
 void CNorvalisKeyboardDevice::UpdatePage() {
     KeyboardModel& keyboard = Keyboard();
     keyboard.BuildProfileLists();
-    if (keyboard.TakeProfileReloaded())
+    if (keyboard.TakeProfileReloaded()) {
+        // The keyboard said its profile changed: the list may have too.
+        if (auto* list = dynamic_cast<profiles::CDeviceProfileUI*>(GetProfilePanel()))
+            list->LoadProfileList();
         MarkAllKeysDefault();
+    }
     UpdateAllKeyCaptions();
     const profiles::LightModeRecord light = keyboard.GetLightParams();
     if (ILightingPanel* lighting = GetLightingPanel()) {
