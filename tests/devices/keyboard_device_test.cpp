@@ -622,6 +622,23 @@ TEST_F(KeyboardDeviceTest, AReadInThePerKeyModeTakesTheKeyboardsGroupAndColours)
               0x11);
 }
 
+// A keyboard found waiting for the host's frames while the profile's effect
+// is another takes the profile's effect, so that it does not stay dark.
+TEST_F(KeyboardDeviceTest, AKeyboardLeftInHostModeTakesTheProfilesEffect) {
+    ConnectAndSync();
+    const uint8_t profileMode = Record()[record_offset::kMode];
+    ASSERT_NE(profileMode, 0xFE);
+    std::vector<uint8_t> record = Record();
+    record[record_offset::kMode] = 0xFE;
+    keyboard->Core().WriteRegion(Region::Settings, 0, record);
+
+    device->RefreshFromDevice();
+    Settle();
+    EXPECT_EQ(Record()[record_offset::kMode], profileMode);
+    const std::vector<uint8_t> sent = Sequence();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), kWriteSettings), sent.end());
+}
+
 // The zone colour mode shows the zone colour the user chose, not the one the
 // keyboard last said.
 TEST_F(KeyboardDeviceTest, ThePictureShowsTheZoneColourChosen) {

@@ -66,6 +66,10 @@ TEST(KeyboardRecord, WrittenFromTheProfileOverWhatWasRead) {
     EXPECT_EQ(odd[1], 0xA1);
     EXPECT_EQ(odd[0], 0x02);
     EXPECT_EQ(odd[3], 0x00);
+
+    // A full red, from whatever profile, goes as the keyboard takes it.
+    light.red = 0xFF;
+    EXPECT_EQ(EncodeConfigRecord(Pattern(), 0, light, system, kModeValues)[6], 0xFE);
 }
 
 TEST(KeyboardRecord, ReadIntoTheState) {
@@ -209,7 +213,8 @@ TEST(KeyboardColours, LightsGoToTheirLedSlots) {
     const ColourTable plain = BuildColourTable(lights, maps, 3, false);
     EXPECT_EQ(plain.size, 9u);
     EXPECT_EQ(std::vector<uint8_t>(plain.bytes.begin(), plain.bytes.begin() + 9),
-              (std::vector<uint8_t>{1, 2, 3, 0, 0, 0, 0xFF, 0x80, 0x10}));
+              (std::vector<uint8_t>{1, 2, 3, 0, 0, 0, 0xFE, 0x80, 0x10}))
+        << "a full red goes as 0xFE";
     const ColourTable scaled = BuildColourTable(lights, maps, 3, true);
     EXPECT_EQ(std::vector<uint8_t>(scaled.bytes.begin(), scaled.bytes.begin() + 9),
               (std::vector<uint8_t>{0, 1, 2, 0, 0, 0, 0x7F, 0x40, 0x08}));

@@ -106,6 +106,13 @@ TEST_F(DefaultData, KeyboardDefaults) {
     EXPECT_TRUE(data.Save());
     EXPECT_EQ(testing::ReadDoc(data.GetProfilePath()),
               testing::ReadDoc(DefaultProfilePath(kKeyboardFolder)));
+    // The keyboard takes a full red as the end of its colour data: the shipped
+    // colours never hold one.
+    EXPECT_NE(light.red, 0xFF);
+    for (int g = 0; g < kMaxCustomColourGroups; ++g) {
+        for (const CustomColourRecord& c : data.GetCustomColours(g, 170))
+            EXPECT_NE(c.red, 0xFF) << "group " << g;
+    }
 }
 
 TEST_F(DefaultData, MouseDefaults) {

@@ -174,10 +174,17 @@ void KeyboardModel::TakeRecord(const std::optional<ActiveRecord>& active) {
         return;
     }
     m_lastRecord = active->record;
+    const bool keyboardWaitsForFrames = m_lastRecord[record_offset::kMode] == kHostDrivenModeValue;
     ApplyRecordState(DecodeConfigRecord(m_lastRecord, m_lights.modeValues));
     // In the per-key mode the colours are the keyboard's.
     if (InCustomMode())
         ReadCustomColours();
+    // A keyboard left waiting for the host's frames by an earlier session
+    // would stay dark while the picture shows the profile's effect: it takes
+    // that effect instead.
+    const int mode = CurrentModeValue();
+    if (keyboardWaitsForFrames && mode != kHostDrivenModeA && mode != kHostDrivenModeB)
+        WriteProfileSettings(SettingsWrite{});
 }
 
 void KeyboardModel::ReadKeyboard(RequestKind kind, bool withTables, std::function<void()> then) {

@@ -24,7 +24,7 @@ ConfigRecord EncodeConfigRecord(const ConfigRecord& lastRead, uint8_t slotByte,
     r[ro::kSpeed] = static_cast<uint8_t>(kMaxSpeed - std::min<uint8_t>(light.speed, kMaxSpeed));
     r[ro::kDirection] = light.direction;
     r[ro::kMultiColour] = light.multiColour;
-    r[ro::kRed] = light.red;
+    r[ro::kRed] = KeyboardRed(light.red);
     r[ro::kGreen] = light.green;
     r[ro::kBlue] = light.blue;
     r[ro::kZero] = 0;
@@ -192,7 +192,7 @@ void FillColourTable(ColourTable& table, std::span<const LightColour> lights,
         auto scaled = [&](uint8_t v) {
             return scaleByAlpha ? static_cast<uint8_t>(v * c.alpha / 256) : v;
         };
-        table.bytes[size_t{slot} * 3] = scaled(c.red);
+        table.bytes[size_t{slot} * 3] = KeyboardRed(scaled(c.red));
         table.bytes[size_t{slot} * 3 + 1] = scaled(c.green);
         table.bytes[size_t{slot} * 3 + 2] = scaled(c.blue);
     }

@@ -55,6 +55,12 @@ inline constexpr uint8_t kHostDrivenModeA = 29;
 inline constexpr uint8_t kHostDrivenModeB = 30;
 inline constexpr uint8_t kMaxSpeed = 4;
 
+// The keyboard takes a full red as the end of its colour data: whatever the
+// program sends (a record, a colour table), a red of 0xFF goes as 0xFE.
+constexpr uint8_t KeyboardRed(uint8_t red) {
+    return red == 0xFF ? uint8_t{0xFE} : red;
+}
+
 // The record the program writes: the last one read, with the profile's
 // settings in their bytes. `modeValues` maps a light mode index to the value
 // the keyboard stores; an index outside it leaves the byte as it was.
