@@ -189,6 +189,42 @@ TEST_P(MouseDeviceTest, ConnectingReadsTheLimitsAndShowsTheProfilesStages) {
     EXPECT_TRUE(Control<ui::COptionUI>("polling_rate_option_", 3)->IsSelected());
 }
 
+// The logo shows its light beside the lighting controls only, like every
+// other light of the picture.
+TEST_P(MouseDeviceTest, TheLogoIsLitOnlyOnTheLightingPage) {
+    ConnectAndSync();
+    auto* logo = dynamic_cast<ui::CDeviceKeyButtonUI*>(window->FindControl("light_14"));
+    ASSERT_NE(logo, nullptr);
+    for (int l = 0; l < device->Model().GetLightCount(); ++l)
+        device->Model().SetLedColour(l, PackLed(0x10, 0x20, 0x30, 200));
+    device->SetFunctionPage(FunctionPage::Lighting);
+    device->PresentFrame();
+    EXPECT_EQ(logo->GetLightAlpha(), 200);
+    for (FunctionPage page : {FunctionPage::Keys, FunctionPage::Macros, FunctionPage::System}) {
+        device->SetFunctionPage(page);
+        device->PresentFrame();
+        EXPECT_EQ(logo->GetLightAlpha(), 0) << static_cast<int>(page);
+    }
+}
+
+// A stage the mouse says is active is on, whatever the profile said.
+TEST_P(MouseDeviceTest, TheStageTheMouseWorksAtIsShownOn) {
+    ConnectAndSync();
+    ASSERT_EQ(device->Mouse().GetActiveStage(), 1);
+    std::vector<profiles::DpiStageRecord> stages = device->Mouse().GetDpiStages();
+    ASSERT_GT(stages.size(), 1u);
+    stages[1].enabled = 0;
+    device->Mouse().SetDpiStages(stages);
+
+    device->RefreshFromDevice();
+    Settle();
+    EXPECT_EQ(device->Mouse().GetDpiStages()[1].enabled, 1);
+    EXPECT_EQ(device->Mouse().Profile().GetDpiStages()[1].enabled, 1);
+    EXPECT_TRUE(Control<ui::COptionUI>("DPI_enable_check_", 1)->IsSelected());
+    EXPECT_TRUE(Control<ui::CControlUI>("DPI_layout_", 1)->IsEnabled());
+    EXPECT_TRUE(Control<ui::COptionUI>("DPI_select_check_", 1)->IsSelected());
+}
+
 TEST_P(MouseDeviceTest, ASlidOrTypedStageGoesToTheMouseAsSliderValue) {
     ConnectAndSync();
     Control<ui::CSliderUI>("DPI_slider_", 2)->SetValue(40);

@@ -114,8 +114,16 @@ void MouseModel::TakeBlock(const std::optional<ActiveBlock>& active) {
     light.green = state.green;
     light.blue = state.blue;
     SetLightParams(light);
-    if (state.activeStage)
-        m_profile.SetActiveStage(*state.activeStage);
+    if (state.activeStage) {
+        const size_t stage = *state.activeStage;
+        m_profile.SetActiveStage(static_cast<int>(stage));
+        // The mouse works at the stage it says is active: a profile that has
+        // it switched off would show it chosen and off at once.
+        if (stage < m_stages.size() && m_stages[stage].enabled == 0) {
+            m_stages[stage].enabled = 1;
+            m_profile.SetDpiStages(m_stages);
+        }
+    }
     SaveProfileData();
 }
 
