@@ -82,7 +82,7 @@ constexpr std::array<CodeRow, kPickerKeys> kPickerRows = {{
     {0x20, 0x00, 0x46, "keyboard_key_Print Scr"},    // 13
     {0x20, 0x00, 0x47, "keyboard_key_Scroll Lock"},  // 14
     {0x20, 0x00, 0x48, "keyboard_key_Pause"},        // 15
-    {0x20, 0x00, 0x35, "keyboard_key_"},             // 16
+    {0x20, 0x00, 0x35, "keyboard_key_`"},            // 16
     {0x20, 0x00, 0x1E, "keyboard_key_1"},            // 17
     {0x20, 0x00, 0x1F, "keyboard_key_2"},            // 18
     {0x20, 0x00, 0x20, "keyboard_key_3"},            // 19

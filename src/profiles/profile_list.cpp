@@ -242,8 +242,13 @@ std::optional<size_t> ProfileList::Copy(size_t source) {
 
 platform::Result<size_t> ProfileList::Import(const fs::path& path) {
     Json::Value doc = m_json.Read(path);
-    // Parsed, but not a profile: refused, nothing written.
-    if (!doc.isNull() && !doc.isObject())
+    // Only a profile is taken: an object that names itself and has an id, as
+    // every exported profile does. Anything else (an array, a number, a cut
+    // or emptied file) is refused with nothing written.
+    const auto named = [&doc](std::string_view key) {
+        return doc.isObject() && doc[std::string(key)].isString();
+    };
+    if (!named(kName) || !named(kId))
         return platform::Error{"'" + path.string() + "' does not hold a profile"};
     if (doc.isObject() && doc.isMember(std::string(kDevice)) &&
         !doc[std::string(kDevice)].isArray())

@@ -622,6 +622,17 @@ TEST_F(KeyboardDeviceTest, AReadInThePerKeyModeTakesTheKeyboardsGroupAndColours)
               0x11);
 }
 
+// Counting the profiles writes nothing, also where the list file is gone.
+TEST_F(KeyboardDeviceTest, CountingTheProfilesWritesNothing) {
+    auto* panel = dynamic_cast<profiles::CDeviceProfileUI*>(device->GetProfilePanel());
+    ASSERT_NE(panel, nullptr);
+    const fs::path list = device->Model().UserFolder() / "ProfileList.ini";
+    ASSERT_TRUE(fs::exists(list));
+    fs::remove(list);
+    EXPECT_EQ(panel->GetProfileCount(), 1);
+    EXPECT_FALSE(fs::exists(list));
+}
+
 // A keyboard found waiting for the host's frames while the profile's effect
 // is another takes the profile's effect, so that it does not stay dark.
 TEST_F(KeyboardDeviceTest, AKeyboardLeftInHostModeTakesTheProfilesEffect) {

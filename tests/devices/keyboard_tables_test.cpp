@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <pugixml.hpp>
 #include <set>
 #include <string>
+
+#include "keys/key_codes.h"
 
 namespace devices::keyboard {
 namespace {
@@ -93,6 +96,34 @@ TEST(KeyboardTables, EveryNameIsInBothLanguagesAndThePictureAgrees) {
         ++checked;
     }
     EXPECT_GT(checked, 100u);
+}
+
+// The key panel's "Keyboard key" list names each key as the keyboard's own
+// name table does, in both languages; its empty rows produce nothing.
+TEST(KeyboardTables, ThePickersKeysAreNamedAsTheKeyboardNamesThem) {
+    std::set<std::string> known[2];
+    const char* files[] = {"lan_en.xml", "lan_cn.xml"};
+    for (int f = 0; f < 2; ++f) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file((std::string(QUILLON_SKIN_DIR "/") + files[f]).c_str()));
+        for (pugi::xml_node text : doc.child("Language").children("Text"))
+            known[f].insert(text.attribute("id").value());
+    }
+    ASSERT_EQ(keys::PickerRows().size(), keys::kPickerKeys);
+    for (size_t i = 0; i < keys::PickerRows().size(); ++i) {
+        const keys::CodeRow& row = keys::PickerRows()[i];
+        if (row.textId.empty()) {
+            EXPECT_EQ(row.param1 | row.param2, 0) << "row " << i;
+            continue;
+        }
+        for (int f = 0; f < 2; ++f)
+            EXPECT_TRUE(known[f].count(std::string(row.textId))) << files[f] << ": " << row.textId;
+        const KeyCodeBytes code{row.type, row.param1, row.param2};
+        const auto named = std::find_if(KeyNameTable().begin(), KeyNameTable().end(),
+                                        [&](const KeyName& n) { return n.code == code; });
+        ASSERT_NE(named, KeyNameTable().end()) << "row " << i << ": " << row.textId;
+        EXPECT_EQ(row.textId, named->textId) << "row " << i;
+    }
 }
 
 }  // namespace

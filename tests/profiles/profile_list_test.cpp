@@ -92,6 +92,8 @@ TEST_F(ProfileListTest, CopiesAndImportsFindAFreeName) {
 
     const fs::path x = dir.Path() / "x.json";
     Json::Value exported(Json::objectValue);
+    exported["profilename"] = "Exported";
+    exported["profileUUID"] = "2026_01_01_00_00_00_000";
     exported["Device"][0]["LightInfo"]["Brightness"] = 1;
     ASSERT_TRUE(json.Write(x, exported));
     for (int i = 0; i < 3; ++i)
@@ -113,9 +115,14 @@ TEST_F(ProfileListTest, ImportTakesOnlyProfiles) {
     const std::vector<Case> cases = {
         {"an array", "[1, 2]", false},
         {"a number", "42", false},
-        {"a device list that is not a list", R"({"Device": 3})", false},
-        {"an object", R"({"Device": [{}]})", true},
-        {"text that is not JSON: a profile of the defaults", "not json at all", true},
+        {"a device list that is not a list",
+         R"({"profilename": "p", "profileUUID": "u", "Device": 3})", false},
+        {"an object without a name and an id", R"({"Device": [{}]})", false},
+        {"an object without an id", R"({"profilename": "p", "Device": [{}]})", false},
+        {"a cut file", R"({"profilename": "p", "profileUUID": "u", "Dev)", false},
+        {"an empty file", "", false},
+        {"text that is not JSON", "not json at all", false},
+        {"a profile", R"({"profilename": "p", "profileUUID": "u", "Device": [{}]})", true},
     };
     for (const Case& c : cases) {
         const fs::path file = dir.Path() / "imp.json";

@@ -124,10 +124,9 @@ bool CDeviceProfileUI::IsProfileMenuVisible() {
 }
 
 int CDeviceProfileUI::GetProfileCount() {
-    if (!m_list)
-        return 0;
-    m_list->Load();
-    return static_cast<int>(m_list->Count());
+    // The list as the panel last read or changed it: loading it again would
+    // make a first profile where the file is gone, and a count writes nothing.
+    return m_list ? static_cast<int>(m_list->Count()) : 0;
 }
 
 std::optional<std::filesystem::path> CDeviceProfileUI::GetProfileFilePath(int index) {
