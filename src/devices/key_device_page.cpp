@@ -70,6 +70,12 @@ void CKeyDevicePage::MarkReassignedKeys() {
     }
 }
 
+void CKeyDevicePage::ForgetChosenKey() {
+    SetSelectedKey(-1);
+    ShowKeyPanel(false);
+    MarkReassignedKeys();
+}
+
 ui::COptionUI* CKeyDevicePage::Option(std::string_view name) const {
     return dynamic_cast<ui::COptionUI*>(Find(name));
 }

@@ -29,6 +29,7 @@ public:
     // Marks the keys whose function differs from their default, and clears
     // the chosen key's look.
     void MarkReassignedKeys() override;
+    void ForgetChosenKey() override;
 
 protected:
     // The model offers the key tables (IKeyTables).

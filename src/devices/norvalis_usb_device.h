@@ -89,6 +89,10 @@ public:
     // The keys' captions say again what each key does (after the macros'
     // names changed).
     virtual void UpdateAllKeyCaptions() = 0;
+    // The profile changed under the chosen key: none is chosen any more and
+    // the key panel goes, so that nothing of the last profile's key is
+    // applied to the new one.
+    virtual void ForgetChosenKey() = 0;
 };
 
 // A page that takes a key the user presses as the chosen key's function.

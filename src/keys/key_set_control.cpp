@@ -227,12 +227,19 @@ void CKeySetControlUI::ShowCodeInPanel(const profiles::KeyCode& code) {
     ShowCode(v, code, m_entry.defaultCode, MacroItemCount());
     ShowValues(v);
     ShowPage(v.page);
+    // The key field names the key this code sends, not the one shown last.
+    const bool picked = v.page == KeyPage::Keyboard && v.pickerKey >= 0 &&
+                        static_cast<size_t>(v.pickerKey) < PickerRows().size();
+    SetKeyboardText(picked ? PickerRows()[static_cast<size_t>(v.pickerKey)].textId
+                           : std::string_view{});
 }
 
 // ---- The entry ----
 
 void CKeySetControlUI::ShowEntry(const profiles::KeyAssignEntry& entry, bool fnLayer) {
     m_entry = entry;
+    m_shown = entry;
+    m_fnLayer = fnLayer;
     ShowCodeInPanel(fnLayer ? entry.fn : entry.normal);
 }
 
@@ -241,7 +248,8 @@ void CKeySetControlUI::ShowDefault() {
 }
 
 void CKeySetControlUI::ShowStored() {
-    ShowCodeInPanel(m_entry.normal);
+    m_entry = m_shown;
+    ShowCodeInPanel(m_fnLayer ? m_shown.fn : m_shown.normal);
 }
 
 profiles::KeyAssignEntry CKeySetControlUI::ReadEntry(bool fnLayer) {
@@ -328,7 +336,7 @@ void CKeySetControlUI::OnFunctionChosen() {
         SelectModifier(-1);
         // The picker starts at the key the key sends now, so that choosing
         // the page alone changes nothing.
-        const profiles::KeyCode& now = m_entry.normal;
+        const profiles::KeyCode& now = m_fnLayer ? m_entry.fn : m_entry.normal;
         const int row = now.type == code_type::kKeyboard
                             ? RowWithParams(PickerRows(), now.param1, now.param2)
                             : -1;

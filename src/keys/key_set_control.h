@@ -56,7 +56,7 @@ public:
     void ShowEntry(const profiles::KeyAssignEntry& entry, bool fnLayer);
     const profiles::KeyAssignEntry& Entry() const { return m_entry; }
     void ShowDefault();
-    // Shows the entry's normal code again (cancel).
+    // The entry as it was when shown, taken back and shown again (Undo).
     void ShowStored();
     // The entry with the pages read into its Fn-layer code (fnLayer) or its
     // normal code, as the keyboard encodes page 6 (from the key picker).
@@ -103,6 +103,9 @@ private:
     std::string Localised(std::string_view id) const;
 
     profiles::KeyAssignEntry m_entry;
+    // The entry as it was shown (what Undo brings back), and its layer.
+    profiles::KeyAssignEntry m_shown;
+    bool m_fnLayer = false;
     catalog::DeviceKind m_kind = catalog::DeviceKind::Keyboard;
     platform::WindowHandle m_mainWindow = platform::kNoWindow;
 };

@@ -14,6 +14,7 @@
 #include "catalog/device_catalog.h"
 #include "controls/device_picture.h"
 #include "devices/keyboard/norvalis_keyboard_device.h"
+#include "keys/key_codes.h"
 #include "platform/registered_messages.h"
 #include "profiles/json_file.h"
 #include "routing/window_messages.h"
@@ -614,6 +615,65 @@ TEST_F(KeyboardPageTest, APerKeyProfileSwitchedToSendsItsColours) {
     EXPECT_FALSE(sentColours());
     switchTo(1);
     EXPECT_TRUE(sentColours());
+    device->Model().StopLightThread();
+}
+
+// The key panel follows the chosen key: its key field names what that key
+// sends, Undo brings back what the key sent when it was chosen, and a profile
+// change closes the panel, so that nothing of the last profile's key is
+// applied to the next.
+TEST_F(KeyboardPageTest, TheKeyPanelFollowsTheChosenKeyAndTheProfile) {
+    CNorvalisKeyboardDevice* device = StartWithKeyboard();
+    ASSERT_NE(device, nullptr);
+    testsupport::UiDriver driver(*wnd);
+    constexpr int kA = 64, kF1 = 1;  // positions on the picture
+    constexpr int kKeyboardItem = 6, kPickerZ = 75;
+    const std::string z =
+        ui::CResourceManager::GetInstance()->GetText(keys::PickerRows()[kPickerZ].textId);
+    ASSERT_FALSE(z.empty());
+    auto keyField = [&] { return OnPage("keyset_keyboard_text_edit")->GetText(); };
+
+    ASSERT_TRUE(Click("key_Op_tab"));
+    ASSERT_TRUE(driver.Click(device->GetKeyButton(kA))) << driver.LastError();
+    ASSERT_TRUE(driver.Select("keyset_function_combo", kKeyboardItem)) << driver.LastError();
+    ASSERT_TRUE(Click("keyboard_key_" + std::to_string(kPickerZ)));
+    EXPECT_EQ(keyField(), z);
+    ASSERT_TRUE(driver.Click(device->GetKeyButton(kF1))) << driver.LastError();
+    EXPECT_EQ(keyField(), "") << "F1 sends what it always sent";
+    ASSERT_TRUE(driver.Click(device->GetKeyButton(kA))) << driver.LastError();
+    EXPECT_EQ(keyField(), z);
+
+    // F1 given Z, then Undo: F1 sends F1 again.
+    const profiles::KeyCode f1 = device->Keyboard().GetKeyList()[kF1].normal;
+    ASSERT_TRUE(driver.Click(device->GetKeyButton(kF1))) << driver.LastError();
+    ASSERT_TRUE(driver.Select("keyset_function_combo", kKeyboardItem)) << driver.LastError();
+    ASSERT_TRUE(Click("keyboard_key_" + std::to_string(kPickerZ)));
+    ASSERT_EQ(device->Keyboard().GetKeyList()[kF1].normal.param2, 0x1D);
+    ASSERT_TRUE(Click("key_butt_keycancel"));
+    EXPECT_TRUE(profiles::SameBytes(device->Keyboard().GetKeyList()[kF1].normal, f1));
+
+    // On the Fn layer the "Keyboard key" page starts from the Fn code, not
+    // from what the key sends without Fn (A sends Z).
+    device->Keyboard().SetFnEditing(true);
+    ASSERT_TRUE(driver.Click(device->GetKeyButton(kA))) << driver.LastError();
+    ASSERT_TRUE(driver.Select("keyset_function_combo", kKeyboardItem)) << driver.LastError();
+    EXPECT_EQ(keyField(), "");
+    EXPECT_NE(device->Keyboard().GetKeyList()[kA].fn.param2, 0x1D);
+    device->Keyboard().SetFnEditing(false);
+
+    // Another profile: no key is chosen and the panel is gone.
+    {
+        Answers yes({true});
+        if (!OnPage("profile_menu_layout")->IsVisible()) {
+            ASSERT_TRUE(Click("profile_fun_spread_btn"));
+        }
+        ASSERT_TRUE(Click("device_add_btn"));
+    }
+    ASSERT_TRUE(driver.Select("device_profile_combo", 1)) << driver.LastError();
+    ui.Advance(400);
+    EXPECT_EQ(device->GetSelectedKey(), -1);
+    EXPECT_FALSE(OnPage("KeySetControlItem")->IsVisible());
+    EXPECT_TRUE(OnPage("keyset_hint")->IsVisible());
     device->Model().StopLightThread();
 }
 

@@ -796,8 +796,16 @@ protected:
         light.blue = blue;
         device->Keyboard().SetLightParams(light);
     }
-    // The keyboard taking the frames: the light thread makes a pass on each tick.
-    void Ticks(int n) { ASSERT_TRUE(testsupport::AdvanceLightTicks(harness.Clock(), *device, n)); }
+    // The keyboard taking the frames: the light thread makes a pass on each
+    // tick, and a frame it offered goes out before the next tick (a frame
+    // still waiting would be replaced by the next one, as it should be when
+    // the keyboard is slow, but then the count would follow the machine's load).
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(testsupport::AdvanceLightTicks(harness.Clock(), *device, 1));
+            ASSERT_TRUE(device->Model().Queue().WaitIdle(std::chrono::seconds(10)));
+        }
+    }
     // The picture alone: a frame presented after some ticks makes their passes.
     void Present(int ticks) { testsupport::PresentAfterTicks(harness.Clock(), *device, ticks); }
     static constexpr uint8_t kLiveColours = 0x12;

@@ -86,7 +86,9 @@ void KeyCommands::OnButton(const routing::Routed& routed) {
     if (sender == "key_butt_keysave") {
         device->ApplyKeyPanel();
     } else if (sender == "key_butt_keycancel") {
+        // The key takes back what it did when it was chosen.
         panel->ShowStored();
+        device->ApplyKeyPanel();
     } else if (sender == "key_butt_keydefalut") {
         panel->ShowDefault();
         if (panel->GetDeviceKind() == catalog::DeviceKind::Keyboard) {

@@ -36,6 +36,8 @@ void ProfileCommands::Bind(routing::Router& router) {
         devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
         if (device == nullptr || !Ask("message_text_22"))
             return;
+        if (auto* keys = dynamic_cast<devices::IKeyPage*>(device))
+            keys->ForgetChosenKey();
         device->LoadDefaultProfile();
         devices::DeviceModel& model = device->Model();
         if (auto* tables = model.As<devices::IKeyTables>())

@@ -29,6 +29,8 @@ void ProfileSwitch::SwitchToChosenProfile() {
 void ApplyProfile(routing::IWindowContext& window, devices::CNorvalisUSBDevice& device,
                   const std::string& profileId) {
     devices::DeviceModel& model = device.Model();
+    if (auto* keys = dynamic_cast<devices::IKeyPage*>(&device))
+        keys->ForgetChosenKey();
     model.SetCurrentProfileName(profileId);
     device.LoadCurrentProfile();
     auto* tables = model.As<devices::IKeyTables>();
