@@ -222,8 +222,18 @@ TEST_F(KeyboardPageTest, AKeyGivenAnotherKeyAndAMediaFunctionReachesTheKeyboard)
     const profiles::KeyCode f1 = device->Keyboard().GetKeyList()[kF1].normal;
     EXPECT_EQ(std::make_tuple(f1.type, f1.param1, f1.param2), std::make_tuple(0x30, 0xE9, 0x00));
 
+    // Applied, the key is set; saved, the keyboard has it, and is up to date:
+    // the status line says each.
+    ui::CControlUI* status = wnd->FindControl("main_status_text");
+    ui::CResourceManager* texts = ui::CResourceManager::GetInstance();
+    ASSERT_TRUE(Click("key_butt_keysave"));
+    EXPECT_EQ(status->GetText(), texts->GetText("main_status_key_set"));
     keyboard->Core().ClearLog();
     ASSERT_TRUE(Click("key_butt_prosave"));
+    ui.Advance(100);
+    std::string saved = texts->GetText("main_status_done");
+    saved.replace(saved.find("%s"), 2, texts->GetText("kb_device_name_text"));
+    EXPECT_EQ(status->GetText(), saved);
     EXPECT_EQ(Sequence(), (std::vector<uint8_t>{kInfo, kBegin, kWriteKeys, kWriteFnKeys, kEnd}));
     const std::vector<uint8_t> table = keyboard->Core().ReadRegion(sim::Region::KeyTable, 0, 512);
     const size_t a = device->Keyboard().Maps().deviceKey[kA];
@@ -255,8 +265,8 @@ TEST_F(KeyboardPageTest, TheStatusLineShowsAKeyboardAtWorkAndAChangeItDidNotTake
             text.replace(at, 2, texts->GetText("kb_device_name_text"));
         return text;
     };
-    const std::string ready = said("main_status_ready");
-    EXPECT_EQ(status->GetText(), ready);
+    // The keyboard was read as it came.
+    EXPECT_EQ(status->GetText(), said("main_status_done"));
 
     // The keyboard takes its time over one answer (600 ms), and then gives
     // none: the window is looked at meanwhile.
@@ -272,7 +282,7 @@ TEST_F(KeyboardPageTest, TheStatusLineShowsAKeyboardAtWorkAndAChangeItDidNotTake
     ASSERT_TRUE(ui.Loop().FinishHeldWork());
     ui.Advance(100);
     EXPECT_FALSE(progress->IsVisible());
-    EXPECT_EQ(status->GetText(), ready);
+    EXPECT_EQ(status->GetText(), said("main_status_done"));
     EXPECT_EQ(keyboard->Core().ReadRegion(sim::Region::Settings, kPollingRateByte, 1)[0], 2);
 
     keyboard->Core().InjectFault({.fault = sim::Fault::NoAnswer, .command = kWriteSettings});
@@ -282,7 +292,7 @@ TEST_F(KeyboardPageTest, TheStatusLineShowsAKeyboardAtWorkAndAChangeItDidNotTake
     EXPECT_EQ(status->GetTextColor(), 0xFFE5343Fu);
     ui.Loop().SetFinishesHeldWork(true);
     ASSERT_TRUE(Click("polling_rate_option_0"));
-    EXPECT_EQ(status->GetText(), ready);
+    EXPECT_EQ(status->GetText(), said("main_status_done"));
     device->Model().StopLightThread();
 }
 

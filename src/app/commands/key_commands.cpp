@@ -85,6 +85,11 @@ void KeyCommands::OnButton(const routing::Routed& routed) {
     const std::string_view sender = routed.sender;
     if (sender == "key_butt_keysave") {
         device->ApplyKeyPanel();
+        // The key is set in the profile; the device has it once it is saved.
+        if (ui::CControlUI* status = m_window.FindControl("main_status_text")) {
+            status->SetResourceText(true);
+            status->SetText("main_status_key_set");
+        }
     } else if (sender == "key_butt_keycancel") {
         // The key takes back what it did when it was chosen.
         panel->ShowStored();

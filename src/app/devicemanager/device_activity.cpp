@@ -15,6 +15,7 @@ constexpr std::string_view kStatusText = "main_status_text";
 constexpr std::string_view kReadyText = "main_status_ready";
 constexpr std::string_view kBusyText = "main_status_busy";
 constexpr std::string_view kFailedText = "main_status_failed";
+constexpr std::string_view kDoneText = "main_status_done";
 // The status line's own colour, and the one of a device that did not answer.
 constexpr uint32_t kStatusColour = 0xFF6B717C;
 constexpr uint32_t kFailedColour = 0xFFE5343F;
@@ -49,15 +50,21 @@ void DeviceActivity::OnBusy(catalog::DeviceKind kind, bool busy) {
     state.busy = busy;
     if (busy) {
         state.failedThisStretch = false;
+        m_done = false;
         if (m_ticks == 0)
             m_window.SetTimer(routing::WindowTimer::DeviceActivity, kActivityTickMs,
                               platform::TimerMode::Repeating);
         m_ticks = std::max(m_ticks, 1);
         return;
     }
-    // A stretch of work that went through clears what was said of this device.
-    if (!state.failedThisStretch && m_failed && m_failedKind == kind)
-        m_failed = false;
+    // A stretch of work that went through clears what was said of this device,
+    // and says it went through.
+    if (!state.failedThisStretch) {
+        if (m_failed && m_failedKind == kind)
+            m_failed = false;
+        m_done = true;
+        m_doneKind = kind;
+    }
     if (!Busy()) {
         m_window.KillTimer(routing::WindowTimer::DeviceActivity);
         m_ticks = 0;
@@ -120,6 +127,9 @@ void DeviceActivity::Show() {
         status->SetTextColor(kFailedColour);
     } else if (m_shown && busy != nullptr) {
         status->SetText(Text(kBusyText, busy->nameText));
+        status->SetTextColor(kStatusColour);
+    } else if (m_done && busy == nullptr) {
+        status->SetText(Text(kDoneText, StateOf(m_doneKind).nameText));
         status->SetTextColor(kStatusColour);
     } else {
         status->SetText(Text(kReadyText, {}));

@@ -2,9 +2,10 @@
 
 // DeviceActivity: what the window shows of the devices' command queues. While
 // a device works on something the user asked (a setting, a key, a profile),
-// the status line names it and "setting_progress" sweeps; when a device does
-// not take what was sent, the status line says so until its next work goes
-// through. The window itself never waits for a device: this is all it shows.
+// the status line names it and "setting_progress" sweeps; once the device
+// has taken it the status line says so; when a device does not take what was
+// sent, the status line says so until its next work goes through. The window itself never waits for
+// a device: this is all it shows.
 
 #include <array>
 #include <cstdint>
@@ -69,6 +70,9 @@ private:
     bool m_shown = false;
     bool m_failed = false;
     catalog::DeviceKind m_failedKind = catalog::DeviceKind::Keyboard;
+    // The last stretch of work went through, on this kind.
+    bool m_done = false;
+    catalog::DeviceKind m_doneKind = catalog::DeviceKind::Keyboard;
 };
 
 }  // namespace devicemanager
