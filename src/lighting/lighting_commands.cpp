@@ -2,10 +2,12 @@
 
 #include "devices/capabilities.h"
 #include "devices/norvalis_usb_device.h"
+#include "lighting/colour_picker.h"
 #include "lighting/light_control.h"
 #include "lighting/light_modes.h"
 #include "platform/trace.h"
 #include "ui/controls.h"
+#include "ui/paint_manager.h"
 
 namespace lighting {
 
@@ -48,6 +50,7 @@ void LightingCommands::Bind(routing::Router& router) {
     router.Bind(RouteTarget::LightingChange,
                 [this](const routing::Routed& r) { OnLightingChange(r); });
     router.Bind(RouteTarget::ColourOption, [this](const routing::Routed& r) { OnColourOption(r); });
+    router.Bind(RouteTarget::ColourButton, [this](const routing::Routed&) { OnColourButton(); });
     router.Bind(RouteTarget::CustomLighting,
                 [this](const routing::Routed& r) { OnCustomLighting(r); });
     router.Bind(RouteTarget::LightingCommand,
@@ -134,6 +137,29 @@ void LightingCommands::OnColourOption(const routing::Routed& routed) {
     TakeColour(*panel, record, colour);
     panel->SetPaletteColour(colour);
     Commit(device->Model(), record, false);
+}
+
+void LightingCommands::OnColourButton() {
+    devices::CNorvalisUSBDevice* device = nullptr;
+    CLightControlUI* panel = Panel(device);
+    if (panel == nullptr || m_picking)
+        return;
+    const profiles::LightModeRecord before = device->Model().GetLightParams();
+    m_picking = true;
+    // The panel has its own colour cycle choice: the picker gives one colour.
+    const PickedColour picked = PickColour(m_window.OwnerWindow(), m_window.PaintManager().GetDPI(),
+                                           Argb(before.red, before.green, before.blue), false);
+    m_picking = false;
+    // The page may have gone while the picker was up (the device unplugged).
+    devices::CNorvalisUSBDevice* now = nullptr;
+    if (picked.result != kPickerPicked || Panel(now) != panel || now != device)
+        return;
+    profiles::LightModeRecord record = device->Model().GetLightParams();
+    const uint32_t colour = 0xFF000000u | picked.colour;
+    TakeColour(*panel, record, colour);
+    panel->SetPaletteColour(colour);
+    panel->SetColourButton(colour);
+    Commit(device->Model(), record, true);
 }
 
 void LightingCommands::OnCustomLighting(const routing::Routed&) {

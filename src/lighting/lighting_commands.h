@@ -24,6 +24,8 @@ public:
 private:
     void OnLightingChange(const routing::Routed& routed);
     void OnColourOption(const routing::Routed& routed);
+    // The current colour's button: the colour picker, and what it gives.
+    void OnColourButton();
     void OnCustomLighting(const routing::Routed& routed);
     void OnLightingCommand(const routing::Routed& routed);
     void OnAudioLighting(const routing::Routed& routed);
@@ -31,6 +33,7 @@ private:
     CLightControlUI* Panel(devices::CNorvalisUSBDevice*& device);
 
     routing::IWindowContext& m_window;
+    bool m_picking = false;
 };
 
 }  // namespace lighting

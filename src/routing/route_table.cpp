@@ -56,6 +56,7 @@ constexpr std::array<std::string_view, kRouteTargetCount> kTargetNames = {{
     "ProfileCombo",
     "KeyClick",
     "ColourOption",
+    "ColourButton",
     "AudioColourOption",
     "DpiColourOption",
     "DefaultButton",
@@ -210,6 +211,7 @@ const NotifyRoute kClickRoutes[] = {
 
     {kClk, "key_", M::Numbered, T::KeyClick},
     {kClk, "color_option_", M::Numbered, T::ColourOption},
+    {kClk, "deng_colordp_btn", M::Exact, T::ColourButton},
     {kClk, "audiocolor_option_", M::Numbered, T::AudioColourOption},
     {kClk, "windowdeviceset_", M::Numbered, T::SystemDeviceSettings},
     {kClk, "DPI_color_option_", M::Numbered, T::DpiColourOption},

@@ -49,6 +49,7 @@ enum class RouteTarget : uint8_t {
     ProfileCombo,
     KeyClick,
     ColourOption,
+    ColourButton,
     AudioColourOption,
     DpiColourOption,
     DefaultButton,

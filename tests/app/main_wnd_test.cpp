@@ -341,6 +341,7 @@ TEST_F(MainWndTest, EveryRoutingRowReachesItsTarget) {
         {"click_select_end", T::MouseSelectionEnd, {{"mouse_device_key_light"}}},
         {"click", T::KeyClick, {{"key_0", 0}, {"key_169", 169}}},
         {"click", T::ColourOption, {{"color_option_5", 5}}},
+        {"click", T::ColourButton, {{"deng_colordp_btn"}}},
         {"click", T::AudioColourOption, {{"audiocolor_option_2", 2}}},
         {"click", T::SystemDeviceSettings, {{"windowdeviceset_9", 9}}},
         {"click", T::DpiColourOption, {{"DPI_color_option_1", 1}}},

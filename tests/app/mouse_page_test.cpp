@@ -330,6 +330,36 @@ private:
     std::string m_accept;
 };
 
+// The current colour's button opens the colour picker; the colour picked is
+// the lighting's single colour, on the panel, in the profile and on the mouse.
+TEST_F(MousePageTest, TheCurrentColourButtonPicksTheLightingsColour) {
+    ASSERT_NO_FATAL_FAILURE(StartWithMouse());
+    ASSERT_TRUE(Click("deng_Op_tab"));
+    const profiles::LightModeRecord before = device->Model().GetLightParams();
+    {
+        PickerAnswer closed("closebtn");
+        ASSERT_TRUE(Click("deng_colordp_btn"));
+        EXPECT_EQ(closed.opened, 1);
+    }
+    EXPECT_EQ(device->Model().GetLightParams().red, before.red);
+    mouse->Core().ClearLog();
+    {
+        PickerAnswer picked("okbtn");
+        ASSERT_TRUE(Click("deng_colordp_btn"));
+        EXPECT_EQ(picked.opened, 1);
+    }
+    const profiles::LightModeRecord after = device->Model().GetLightParams();
+    EXPECT_EQ((std::vector<int>{after.red, after.green, after.blue}),
+              (std::vector<int>{16, 32, 48}));
+    EXPECT_EQ(after.multiColour, 0);
+    EXPECT_EQ(OnPage("deng_colordp_btn")->GetBkColor(), 0xFF102030u);
+    EXPECT_EQ(OnPage("deng_edit_G")->GetText(), "32");
+    bool written = false;
+    for (const sim::LoggedFrame& f : mouse->Core().ReceivedFrames())
+        written = written || f.Command() == kWriteSettings;
+    EXPECT_TRUE(written);
+}
+
 TEST_F(MousePageTest, AStageColourPickedReachesTheMouseAndACancelledPickChangesNothing) {
     ASSERT_NO_FATAL_FAILURE(StartWithMouse());
     ASSERT_TRUE(Click("system_Op_tab"));
