@@ -86,6 +86,20 @@ void CMsgWnd::SetDpiValue(int dpi) {
         m_pm.SetDPI(taken);
 }
 
+intptr_t CMsgWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam,
+                                      bool& handled) {
+    if (msg == ui::kMsgDpiChanged) {
+        handled = true;
+        SetDpiValue(static_cast<int>(wParam & 0xFFFF));
+        if (lParam != 0)
+            MoveWindow(*reinterpret_cast<const ui::UiRect*>(lParam));
+        if (ui::CControlUI* root = m_pm.GetRoot())
+            root->NeedUpdate();
+        return 0;
+    }
+    return ui::WindowImplBase::HandleCustomMessage(msg, wParam, lParam, handled);
+}
+
 int ShowMessageBox(ui::CWindowWnd* owner, std::string_view title, std::string_view text, int dpi,
                    bool resourceText, MessageButtons mode) {
     CMsgWnd box;

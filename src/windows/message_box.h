@@ -29,6 +29,12 @@ public:
     void SetButtons(MessageButtons mode);
     // 48, 72, 96, 120, 144, 168 or 192; anything else is traced and taken as 96.
     void SetDpiValue(int dpi);
+
+protected:
+    // The desktop moving the box to a screen of another DPI: it takes that
+    // DPI and the place the desktop suggests.
+    intptr_t HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam,
+                                 bool& handled) override;
 };
 
 // The DPI a message box takes for `dpi`.

@@ -94,6 +94,26 @@ TEST_F(SmallWindowsTest, AnOddDpiIsTracedAndTakenAs96ForTheBoxAlone) {
     EXPECT_EQ(owner->GetPaintManager().GetDPI(), 144) << "the window behind keeps its scale";
 }
 
+// The desktop moves the box to a denser screen: it takes that screen's DPI
+// and the place the desktop suggests, as the colour picker does.
+TEST_F(SmallWindowsTest, TheBoxFollowsTheScreensDpi) {
+    int dpiAfter = 0;
+    ui::UiRect placed;
+    const ui::UiRect suggested{100, 50, 700, 450};
+    ui::HeadlessWindowHost::SetModalHandler([&](ui::CWindowWnd& w) {
+        auto& box = static_cast<ui::WindowImplBase&>(w);
+        box.SendMessage(ui::kMsgDpiChanged, 144 | (144 << 16),
+                        reinterpret_cast<intptr_t>(&suggested));
+        dpiAfter = box.GetPaintManager().GetDPI();
+        placed = box.GetWindowRect();
+        testsupport::UiDriver(box).Click("confirm_btn");
+    });
+    ShowMessageBox(owner.get(), "", "message_text_7", 96, true, MessageButtons::Notice);
+    EXPECT_EQ(dpiAfter, 144);
+    EXPECT_EQ(placed, suggested);
+    EXPECT_EQ(owner->GetPaintManager().GetDPI(), 96) << "the window behind keeps its scale";
+}
+
 TEST_F(SmallWindowsTest, TheAboutWindowShowsTheVersionAfterItsCaption) {
     CAboutWnd about;
     ASSERT_TRUE(about.Create(owner.get(), "  ", ui::kStylePopup, 0));
