@@ -501,7 +501,9 @@ TEST_F(KeyboardPageTest, AMacroMadeOnTheMacroPageIsSavedAndPlayedByTheKeyboard) 
     ASSERT_TRUE(Click("macro_Op_tab"));
     EXPECT_FALSE(OnPage("keyboard_picture_row")->IsVisible())
         << "the editor takes the picture's room";
-    EXPECT_FALSE(OnPage("macro_action_layout")->IsEnabled());
+    for (const char* tool : {"macro_action_layout", "macro_btn_up", "macro_btn_deleteall",
+                             "macro_inset_moveleftkey_btn"})
+        EXPECT_FALSE(OnPage(tool)->IsEnabled()) << tool << " before a macro is chosen";
     {
         Answers no({false});
         ASSERT_TRUE(Click("macro_btn_name_add"));

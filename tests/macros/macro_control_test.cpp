@@ -40,8 +40,14 @@ constexpr const char* kLayout = R"(<Window size="900,600">
     </VerticalLayout>
     <VerticalLayout>
       <List name="macro_action_list" height="300" vscrollbar="true"/>
-      <HorizontalLayout name="macro_action_layout" height="30" enabled="false"/>
+      <HorizontalLayout name="macro_action_layout" height="30" enabled="false">
+        <Button name="macro_btn_up"/>
+        <Button name="macro_btn_downbottom"/>
+        <Button name="macro_btn_delete"/>
+        <Button name="macro_btn_deleteall"/>
+      </HorizontalLayout>
       <HorizontalLayout name="mouse_move_layout" height="30" enabled="false">
+        <Button name="macro_inset_moveleftkey_btn"/>
         <Edit name="mouse_x_left_edit" text="5"/>
         <Edit name="mouse_x_right_edit" text="6"/>
         <Edit name="mouse_y_up_edit" text="10"/>
@@ -150,9 +156,17 @@ TEST_F(MacroControlTest, TheListShowsTheMacrosAndTheChosenOnesSteps) {
     EXPECT_EQ(panel->StepCount(), 0);
     panel->ShowSelectedMacro();
     EXPECT_EQ(Find("macro_edit_macroname")->GetText(), " ");
-    EXPECT_FALSE(Find("macro_action_layout")->IsEnabled());
+    // The step tools and the move buttons look off too, not only their layouts.
+    const char* tools[] = {"macro_action_layout",         "macro_btn_up",
+                           "macro_btn_downbottom",        "macro_btn_delete",
+                           "macro_btn_deleteall",         "mouse_move_layout",
+                           "macro_inset_moveleftkey_btn", "mouse_y_down_edit"};
+    for (const char* name : tools)
+        EXPECT_FALSE(Find(name)->IsEnabled()) << name;
 
     Choose(0);
+    for (const char* name : tools)
+        EXPECT_TRUE(Find(name)->IsEnabled()) << name;
     EXPECT_EQ(Shown(), Keys(4));
     EXPECT_EQ(Find("macro_edit_macroname")->GetText(), "macro_1");
     for (const char* name : {"macro_action_layout", "mouse_move_layout", "macro_btn_export",

@@ -122,6 +122,7 @@ void CMacroControlUI::LoadMacroList() {
             continue;
         list->Add(MakeNameRow(macro.name, macro.id));
     }
+    SetMacroControlsEnabled(GetSelectedMacroIndex() >= 0);
 }
 
 std::unique_ptr<ui::CControlUI> CMacroControlUI::MakeNameRow(const std::string& name,
@@ -221,6 +222,7 @@ void CMacroControlUI::ShowSelectedMacro() {
     if (index < 0) {
         SetNameEdit(" ");
         DeleteAllActions();
+        SetMacroControlsEnabled(false);
         return;
     }
     const ui::CControlUI* row = NameList()->GetItemAt(index);
@@ -266,9 +268,19 @@ platform::Status CMacroControlUI::SaveSelectedMacro() {
 }
 
 void CMacroControlUI::SetMacroControlsEnabled(bool on) {
+    // A control draws itself by its own state, not its layout's: the step
+    // tools inside a layout are switched with it, so that nothing looks
+    // usable before a macro is chosen.
+    const auto enable = [on](auto& self, ui::CControlUI* c) -> void {
+        c->SetEnabled(on);
+        if (auto* box = dynamic_cast<ui::CContainerUI*>(c)) {
+            for (int i = 0; i < box->GetCount(); ++i)
+                self(self, box->GetItemAt(i));
+        }
+    };
     for (std::string_view name : kMacroControls) {
         if (ui::CControlUI* c = Sub(name))
-            c->SetEnabled(on);
+            enable(enable, c);
     }
 }
 
