@@ -120,10 +120,8 @@ void CLightControlUI::ApplyModeControls() {
     if (auto* tabs = dynamic_cast<ui::CTabLayoutUI*>(Find(kColourTabs)))
         tabs->SelectItem(0);
     Enable("lighteffect_layout", true);
-    if (m_kind != catalog::DeviceKind::Keyboard)
-        return;  // the other kinds bring their own tables
 
-    const ModeControls c = KeyboardModeControls(GetMode());
+    const ModeControls c = ModeControlsOf(m_kind, GetMode());
     auto apply = [&](std::string_view name, Use use) {
         if (use != Use::Keep)
             Enable(name, use == Use::On);

@@ -135,6 +135,84 @@ ModeControls KeyboardModeControls(int mode) {
     }
 }
 
+ModeControls MouseModeControls(int mode) {
+    constexpr Use On = Use::On;
+    constexpr Use Off = Use::Off;
+    ModeControls c;
+    switch (mode) {
+        case 0:
+        case 5:
+            c = Row(On, On, On, Use::Keep);
+            break;
+        case 1:
+        case 7:
+        case 8:
+            c = Row(Off, On, On, Off);
+            break;
+        case 2:
+        case 4:
+        case 6:
+            c = Row(On, On, On, Off);
+            break;
+        case 3:
+            c = Row(On, On, Off, Off);
+            c.multiColour = Off;
+            break;
+        case 11:
+            c = Row(On, On, Off, Use::Keep);
+            c.speedLayoutShown = false;
+            c.audioModeShown = true;
+            c.colourTab = 1;
+            break;
+        default:
+            c = Row(Off, Off, Off, Off);
+            break;
+    }
+    c.directionTexts = kDownUp;
+    return c;
+}
+
+ModeControls HeadsetModeControls(int mode) {
+    constexpr Use On = Use::On;
+    constexpr Use Off = Use::Off;
+    ModeControls c;
+    switch (mode) {
+        case 0:
+            return Row(On, On, On, Use::Keep);
+        case 1:
+            c = Row(Off, On, On, Off);
+            break;
+        case 2:
+        case 4:
+            c = Row(On, On, On, Off);
+            break;
+        case 3:
+            c = Row(On, On, Off, Off);
+            c.multiColour = Off;
+            break;
+        case 8:
+            c = Row(Off, Off, Off, Off);
+            break;
+        default:
+            return Row(Off, Off, Off, Off);
+    }
+    c.sameModeShown = true;
+    return c;
+}
+
+ModeControls ModeControlsOf(catalog::DeviceKind kind, int mode) {
+    switch (kind) {
+        case catalog::DeviceKind::Keyboard:
+            return KeyboardModeControls(mode);
+        case catalog::DeviceKind::Mouse:
+            return MouseModeControls(mode);
+        case catalog::DeviceKind::MousePad:
+        case catalog::DeviceKind::Headset:
+            return HeadsetModeControls(mode);
+    }
+    return HeadsetModeControls(mode);
+}
+
 ColourInput ReadColourInput(std::string_view text) {
     if (text.empty())
         return {0, "0"};

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "catalog/device_catalog.h"
+
 namespace lighting {
 
 // A control group of a row: as the reset left it, or switched on or off.
@@ -36,6 +38,11 @@ struct ModeControls {
 // The keyboard's row for a light mode; an unlisted mode uses nothing but the
 // effect list.
 ModeControls KeyboardModeControls(int mode);
+// The mouse's rows, and the headset's (which the mousepad shares).
+ModeControls MouseModeControls(int mode);
+ModeControls HeadsetModeControls(int mode);
+// The row of the kind's own table.
+ModeControls ModeControlsOf(catalog::DeviceKind kind, int mode);
 
 // The custom per-key mode, whose colours are painted key by key.
 inline constexpr int kCustomMode = 19;

@@ -114,6 +114,56 @@ TEST_F(LightControlTest, EachModeUsesItsControls) {
     EXPECT_EQ(window->FindControl("deng_FXR_check")->GetText(), "light_set_left_to_right_text");
 }
 
+// The mouse's table and the headset's (the mousepad's too): a row per mode,
+// written out from their pages' tables. The same-mode column holds where the
+// flag is set.
+TEST_F(LightControlTest, TheMouseAndTheHeadsetUseTheirOwnTables) {
+    struct Case {
+        catalog::DeviceKind kind;
+        int mode;
+        bool multi, colour, brightness, speed, direction;
+        bool speedShown, audioShown, sameMode;
+    };
+    using K = catalog::DeviceKind;
+    const std::vector<Case> cases = {
+        {K::Mouse, 0, true, true, true, true, true, true, false, false},
+        {K::Mouse, 1, false, false, true, true, false, true, false, false},
+        {K::Mouse, 3, false, true, true, false, false, true, false, false},
+        {K::Mouse, 6, true, true, true, true, false, true, false, false},
+        {K::Mouse, 10, false, false, false, false, false, true, false, false},
+        {K::Mouse, 11, true, true, true, false, true, false, true, false},
+        {K::Mouse, 12, false, false, false, false, false, true, false, false},
+        {K::MousePad, 0, true, true, true, true, true, true, false, false},
+        {K::MousePad, 3, false, true, true, false, false, true, false, true},
+        {K::Headset, 1, false, false, true, true, false, true, false, true},
+        {K::Headset, 4, true, true, true, true, false, true, false, true},
+        {K::Headset, 8, false, false, false, false, false, true, false, true},
+        {K::Headset, 9, false, false, false, false, false, true, false, false},
+    };
+    panel->SetSameModeFlag(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + "/" + std::to_string(c.mode));
+        panel->SetDeviceKind(c.kind);
+        panel->SelectMode(c.mode);
+        EXPECT_EQ(Enabled("deng_7color_check"), c.multi);
+        EXPECT_EQ(Enabled("deng_color_layout"), c.colour);
+        EXPECT_EQ(Enabled("colorpallet_layout"), c.colour);
+        EXPECT_EQ(Enabled("deng_light_layout"), c.brightness);
+        EXPECT_EQ(Enabled("deng_speed_layout"), c.speed);
+        EXPECT_EQ(Enabled("deng_speed_slider"), c.speed);
+        EXPECT_EQ(Enabled("deng_fx_layout"), c.direction);
+        EXPECT_EQ(Shown("deng_speed_layout"), c.speedShown);
+        EXPECT_EQ(Shown("light_combo_AudiomodeSelectLayout"), c.audioShown);
+        EXPECT_EQ(Shown("deng_same_mode"), c.sameMode);
+        EXPECT_TRUE(Enabled("lighteffect_layout"));
+    }
+    // The mouse's directions are up and down.
+    panel->SetDeviceKind(K::Mouse);
+    panel->SelectMode(0);
+    EXPECT_EQ(window->FindControl("deng_FXL_check")->GetText(), "light_set_down_to_up_text");
+    EXPECT_EQ(window->FindControl("deng_FXR_check")->GetText(), "light_set_up_to_down_text");
+}
+
 TEST_F(LightControlTest, SameModeButtonOnlyWhereTheFlagAndTheModeAllowIt) {
     panel->SelectMode(4);
     EXPECT_FALSE(Shown("deng_same_mode"));
