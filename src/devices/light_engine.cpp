@@ -179,6 +179,15 @@ Rgb LightEngine::ReactiveColour(LightPreviewEngine& leds, const PreviewLighting&
     return Wheel(m_step >= kWheel ? m_step - kWheel : m_step);
 }
 
+void LightEngine::SeedRing(LightPreviewEngine& leds, size_t places) {
+    // Nothing presses a headset's or a mousepad's lights: a ring left empty
+    // would keep these modes dark. One place set goes round for ever.
+    auto& ring = leds.Ring();
+    const auto end = ring.begin() + static_cast<std::ptrdiff_t>(std::min(places, ring.size()));
+    if (std::all_of(ring.begin(), end, [](uint8_t place) { return place == 0; }))
+        ring[0] = 1;
+}
+
 void LightEngine::PairRipple(LightPreviewEngine& leds) {
     if (m_lightCount == 0)
         return;
@@ -187,9 +196,10 @@ void LightEngine::PairRipple(LightPreviewEngine& leds) {
     m_step = static_cast<uint8_t>(CyclicCounter(direction, kWheel, m_step, 1));
     if (m_ownPass > 1) {
         m_ownPass = 0;
-        leds.MarkPressedLights();
-        auto& ring = leds.Ring();
         constexpr size_t kRippleRing = 8;
+        SeedRing(leds, kRippleRing);
+        leds.MarkPressedLights(kRippleRing);
+        auto& ring = leds.Ring();
         if (direction == 0)  // one place towards the end
             std::rotate(ring.begin(), ring.begin() + (kRippleRing - 1), ring.begin() + kRippleRing);
         else  // one place towards the start
@@ -214,7 +224,8 @@ void LightEngine::ReactiveWave(LightPreviewEngine& leds) {
     m_step = static_cast<uint8_t>(CyclicCounter(direction, kWheel, m_step, 1));
     if (m_ownPass > 1) {
         m_ownPass = 0;
-        leds.MarkPressedLights();
+        SeedRing(leds, m_lightCount);
+        leds.MarkPressedLights(m_lightCount);
         leds.RotateRing(direction);
     }
     ++m_ownPass;

@@ -92,6 +92,8 @@ private:
     void ColourWave(LightPreviewEngine& leds, const PreviewLighting& p) REQUIRES(m_mutex);
     void ReactiveWave(LightPreviewEngine& leds) REQUIRES(m_mutex);
     void PairRipple(LightPreviewEngine& leds) REQUIRES(m_mutex);
+    // Sets the ring's first place when none of its first `places` is set.
+    static void SeedRing(LightPreviewEngine& leds, size_t places);
     Rgb ReactiveColour(LightPreviewEngine& leds, const PreviewLighting& p, size_t ownLight)
         REQUIRES(m_mutex);
     void PlayEffects(LightPreviewEngine& leds, uint32_t nowMs) REQUIRES(m_mutex);

@@ -276,8 +276,8 @@ void LightPreviewEngine::DecayLight(size_t index, int kind) {
         m_reactive[index] = DecayStep(m_reactive[index], kind);
 }
 
-void LightPreviewEngine::MarkPressedLights() {
-    for (size_t i = 0; i <= 8; ++i) {
+void LightPreviewEngine::MarkPressedLights(size_t lights) {
+    for (size_t i = 0; i < std::min(lights, kRingSize); ++i) {
         if (m_ring[i] != 0) {
             m_reactive[i] = 255;
         }

@@ -133,7 +133,9 @@ public:
 
     // Reactive effects.
     void DecayLight(size_t index, int kind);
-    void MarkPressedLights();
+    // Every light of the first `lights` (at most the ring's) whose ring place
+    // is set lights up in full.
+    void MarkPressedLights(size_t lights);
     void RotateRing(int direction);
     void ClearReactive();
     std::array<uint8_t, kReactiveLights>& ReactiveIntensities() { return m_reactive; }

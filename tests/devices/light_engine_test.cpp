@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -228,15 +230,30 @@ TEST(LightEngine, PairRippleWritesOnlyTheLightsThereAre) {
     EXPECT_EQ(rig.Led(13), 0U);
 }
 
-TEST(LightEngine, RingDrivenModesFadeToDark) {
-    for (const uint8_t mode : {6, 7}) {
-        Rig rig;
-        rig.Use(mode, 4, 4, 0, 1);
-        rig.Passes(1);  // the mode starts
-        rig.leds.ReactiveIntensities().fill(255);
-        rig.Passes(400);
-        for (size_t i = 0; i < kHeadsetLights; ++i)
-            EXPECT_EQ(LedIntensity(rig.Led(i)), 0) << int(mode) << " " << i;
+// Nothing presses a headset's lights: the ring-driven modes keep a light
+// going round instead of going dark, on the headset's and the mousepad's
+// lights alike.
+TEST(LightEngine, RingDrivenModesKeepALightGoingRound) {
+    for (const auto& [wave, lights] :
+         {std::pair{kHeadsetWave, kHeadsetLights}, std::pair{kMousepadWave, kMousepadLights}}) {
+        for (const uint8_t mode : {6, 7}) {
+            Rig rig(wave, lights);
+            rig.Use(mode, 4, 4, 0, 0);
+            rig.Passes(1);  // the mode starts
+            std::vector<size_t> brightest;
+            for (int round = 0; round < 6; ++round) {
+                rig.Passes(37);
+                size_t at = 0;
+                for (size_t i = 0; i < lights; ++i) {
+                    if (LedIntensity(rig.Led(i)) > LedIntensity(rig.Led(at)))
+                        at = i;
+                }
+                EXPECT_GT(LedIntensity(rig.Led(at)), 0) << int(mode) << " round " << round;
+                brightest.push_back(at);
+            }
+            EXPECT_GT(std::set<size_t>(brightest.begin(), brightest.end()).size(), 1u)
+                << int(mode) << ": the light moves";
+        }
     }
 }
 

@@ -209,10 +209,13 @@ TEST(Reactive, RingRotatesBothWaysAndMarksPressedLights) {
 
     engine.ClearReactive();
     engine.Ring()[3] = 1;
-    engine.Ring()[9] = 1;  // beyond the pressed range
-    engine.MarkPressedLights();
+    engine.Ring()[9] = 1;  // beyond the lights of the first mark
+    engine.MarkPressedLights(9);
     EXPECT_EQ(engine.ReactiveIntensities()[3], 255);
     EXPECT_EQ(engine.ReactiveIntensities()[9], 0);
+    // A headset's thirteen lights: every light below the count.
+    engine.MarkPressedLights(13);
+    EXPECT_EQ(engine.ReactiveIntensities()[9], 255);
 }
 
 TEST(Engine, UiThreadReadsWhileTheLightThreadSteps) {
