@@ -12,8 +12,6 @@ namespace app {
 void ShellControls::Bind(routing::Router& router) {
     router.Bind(routing::RouteTarget::SystemDeviceSettings,
                 [this](const routing::Routed& r) { OpenDesktopSettings(r.number); });
-    router.Bind(routing::RouteTarget::ColourLabelSlider,
-                [this](const routing::Routed& r) { ShowSliderValue(r); });
 }
 
 void ShellControls::OpenDesktopSettings(int which) {
@@ -38,17 +36,6 @@ void ShellControls::OpenDesktopSettings(int which) {
         return;
     }
     platform::Trace("MAIN_WND no desktop settings program found");
-}
-
-void ShellControls::ShowSliderValue(const routing::Routed& routed) {
-    auto* slider =
-        routed.notify != nullptr ? dynamic_cast<ui::CProgressUI*>(routed.notify->pSender) : nullptr;
-    if (slider == nullptr)
-        return;
-    const char channel = routed.sender.empty() ? '?' : routed.sender[0];
-    const std::string label = std::string(1, channel) + "_light_label";
-    if (ui::CControlUI* text = m_window.FindControl(label))
-        text->SetText(std::string(1, channel) + " " + std::to_string(slider->GetValue()));
 }
 
 }  // namespace app

@@ -16,7 +16,6 @@ public:
 
 private:
     void OpenDesktopSettings(int which);
-    void ShowSliderValue(const routing::Routed& routed);
 
     routing::IWindowContext& m_window;
 };

@@ -59,6 +59,8 @@ void LightingCommands::Bind(routing::Router& router) {
                 [this](const routing::Routed& r) { OnAudioLighting(r); });
     router.Bind(RouteTarget::AudioColourOption,
                 [this](const routing::Routed& r) { OnAudioColourOption(r); });
+    router.Bind(RouteTarget::AudioBackgroundOff,
+                [this](const routing::Routed&) { OnAudioBackgroundOff(); });
 }
 
 CLightControlUI* LightingCommands::Panel(devices::CNorvalisUSBDevice*& device) {
@@ -214,6 +216,21 @@ void LightingCommands::OnAudioLighting(const routing::Routed& routed) {
         byte = input.value;
     }
     // Shown again whole: the colour being edited may have changed sides.
+    panel->SetAudioLightInfo(record);
+    device->Model().SetAudioLight(record);
+    device->Model().SaveProfileData();
+    device->Model().LoadDeviceFiles();
+}
+
+void LightingCommands::OnAudioBackgroundOff() {
+    devices::CNorvalisUSBDevice* device = nullptr;
+    CLightControlUI* panel = Panel(device);
+    if (panel == nullptr)
+        return;
+    profiles::AudioLightRecord record = panel->GetAudioLightInfo(true);
+    record.backgroundRed = 0;
+    record.backgroundGreen = 0;
+    record.backgroundBlue = 0;
     panel->SetAudioLightInfo(record);
     device->Model().SetAudioLight(record);
     device->Model().SaveProfileData();

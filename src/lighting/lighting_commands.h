@@ -30,6 +30,8 @@ private:
     void OnLightingCommand(const routing::Routed& routed);
     void OnAudioLighting(const routing::Routed& routed);
     void OnAudioColourOption(const routing::Routed& routed);
+    // The audio light's background colour off.
+    void OnAudioBackgroundOff();
     CLightControlUI* Panel(devices::CNorvalisUSBDevice*& device);
 
     routing::IWindowContext& m_window;

@@ -33,7 +33,6 @@ constexpr std::array<std::string_view, kRouteTargetCount> kTargetNames = {{
     "NoDeviceOk",
     "ControlLightStatus",
     "SystemDeviceSettings",
-    "ColourLabelSlider",
     "DeviceSelect",
     "DeviceStep",
     "DeviceSynchronise",
@@ -112,7 +111,6 @@ const NotifyRoute kNotifyRoutes[] = {
     {kSel, "key_Op_tab", M::Exact, T::PageTab},
     {kSel, "macro_Op_tab", M::Exact, T::PageTab},
     {kSel, "system_Op_tab", M::Exact, T::PageTab},
-    {kSel, "cursor_Op_tab", M::Exact, T::PageTab},
     {kSel, "6533_voice_Op_tab", M::Exact, T::PageTab},
     {kSel, "magic_Op_tab", M::Exact, T::PageTab},
     {kSel, "Virtual7.1_Op_tab", M::Exact, T::PageTab},
@@ -134,12 +132,7 @@ const NotifyRoute kNotifyRoutes[] = {
     {kVal, "6533_MicMoniter_slider", M::Exact, T::HeadsetPanels},
     {kVal, "deng_light_slider", M::Exact, T::LightingChange},
     {kVal, "deng_speed_slider", M::Exact, T::LightingChange},
-    {kVal, "R_light_slider", M::Exact, T::ColourLabelSlider},
-    {kVal, "G_light_slider", M::Exact, T::ColourLabelSlider},
-    {kVal, "B_light_slider", M::Exact, T::ColourLabelSlider},
 
-    {kMove, "korva_DPI_slider_", M::Numbered, T::MouseDpiDrag},
-    {kMove, "korva_DPI_edit_", M::Numbered, T::MouseDpiDrag},
     {kMove, "DPI_slider_", M::Numbered, T::MouseDpiDrag},
     // While a headset slider is dragged, its graph and read-out follow it.
     {kMove, "6533_eq_hz_slider_", M::Numbered, T::HeadsetPanels},
@@ -165,7 +158,6 @@ const NotifyRoute kNotifyRoutes[] = {
     {kItem, "keyset_gunkey_combo", M::Exact, T::KeyAssignment},
     {kItem, "keyset_combokey_combo", M::Exact, T::KeyAssignment},
 
-    {kKill, "korva_DPI_edit_", M::Numbered, T::MouseSettings},
     {kKill, "DPI_edit_", M::Numbered, T::MouseSettings},
     {kKill, "deng_edit_R", M::Exact, T::LightingChange},
     {kKill, "deng_edit_G", M::Exact, T::LightingChange},

@@ -22,7 +22,6 @@ enum class RouteTarget : uint8_t {
     NoDeviceOk,
     ControlLightStatus,
     SystemDeviceSettings,
-    ColourLabelSlider,
     // The device manager.
     DeviceSelect,
     DeviceStep,

@@ -689,4 +689,41 @@ TEST_F(KeyboardPageTest, TheKeyPanelFollowsTheChosenKeyAndTheProfile) {
     device->Model().StopLightThread();
 }
 
+// The buttons the skin gives the routed commands: "Restore defaults" in the
+// profile menu, the key repeat test box's "Clear", and "No background" of the
+// audio colours.
+TEST_F(KeyboardPageTest, TheRestoreClearAndNoBackgroundButtonsDoWhatTheySay) {
+    CNorvalisKeyboardDevice* device = StartWithKeyboard();
+    ASSERT_NE(device, nullptr);
+    testsupport::UiDriver driver(*wnd);
+
+    ASSERT_TRUE(Click("system_Op_tab"));
+    ASSERT_TRUE(Click("polling_rate_option_0"));
+    ASSERT_EQ(device->Keyboard().GetSystemStages().pollingRate, 0);
+    {
+        Answers yes({true});
+        ASSERT_TRUE(Click("profile_fun_spread_btn"));
+        ASSERT_TRUE(Click("default_btn"));
+        EXPECT_EQ(yes.told.size(), 1u);
+    }
+    EXPECT_EQ(device->Keyboard().GetSystemStages().pollingRate, 3) << "the shipped rate";
+
+    OnPage("repeat_input_richedit")->SetText("aaaa");
+    ASSERT_TRUE(Click("reset_repeat_btn"));
+    EXPECT_EQ(OnPage("repeat_input_richedit")->GetText(), "");
+
+    ASSERT_TRUE(Click("deng_Op_tab"));
+    ASSERT_TRUE(driver.Select("light_combo_modeSelect", 29)) << driver.LastError();
+    profiles::AudioLightRecord audio = device->Model().GetAudioLight();
+    audio.backgroundRed = 9;
+    audio.backgroundGreen = 8;
+    audio.backgroundBlue = 7;
+    device->Model().SetAudioLight(audio);
+    ASSERT_TRUE(Click("Close_bkColor_btn"));
+    const profiles::AudioLightRecord off = device->Model().GetAudioLight();
+    EXPECT_EQ((std::vector<int>{off.backgroundRed, off.backgroundGreen, off.backgroundBlue}),
+              (std::vector<int>{0, 0, 0}));
+    device->Model().StopLightThread();
+}
+
 }  // namespace

@@ -262,7 +262,6 @@ TEST_F(MainWndTest, EveryRoutingRowReachesItsTarget) {
           {"key_Op_tab"},
           {"macro_Op_tab"},
           {"system_Op_tab"},
-          {"cursor_Op_tab"},
           {"6533_voice_Op_tab"},
           {"magic_Op_tab"},
           {"Virtual7.1_Op_tab"}}},
@@ -283,12 +282,7 @@ TEST_F(MainWndTest, EveryRoutingRowReachesItsTarget) {
          T::HeadsetPanels,
          {{"6533_eq_hz_slider_9", 9}, {"6533_MicIn_slider"}, {"6533_MicMoniter_slider"}}},
         {"valuechanged", T::LightingChange, {{"deng_light_slider"}, {"deng_speed_slider"}}},
-        {"valuechanged",
-         T::ColourLabelSlider,
-         {{"R_light_slider"}, {"G_light_slider"}, {"B_light_slider"}}},
-        {"movevaluechanged",
-         T::MouseDpiDrag,
-         {{"korva_DPI_slider_1", 1}, {"korva_DPI_edit_0", 0}, {"DPI_slider_4", 4}}},
+        {"movevaluechanged", T::MouseDpiDrag, {{"DPI_slider_4", 4}}},
         {"movevaluechanged",
          T::HeadsetPanels,
          {{"6533_eq_hz_slider_3", 3}, {"6533_MicIn_slider"}, {"6533_MicMoniter_slider"}}},
@@ -313,7 +307,7 @@ TEST_F(MainWndTest, EveryRoutingRowReachesItsTarget) {
           {"keyset_macro_combo"},
           {"keyset_gunkey_combo"},
           {"keyset_combokey_combo"}}},
-        {"killfocus", T::MouseSettings, {{"korva_DPI_edit_3", 3}, {"DPI_edit_0", 0}}},
+        {"killfocus", T::MouseSettings, {{"DPI_edit_0", 0}}},
         {"killfocus", T::LightingChange, {{"deng_edit_R"}, {"deng_edit_G"}, {"deng_edit_B"}}},
         {"killfocus",
          T::AudioLighting,
@@ -496,8 +490,7 @@ TEST_F(MainWndTest, EveryTargetTheProgramServesIsBound) {
     // Those of Parts not in the program yet trace once and do nothing.
     using T = RouteTarget;
     const std::set<RouteTarget> later = {
-        T::SkinButton,         T::SetButton,    T::MouseSelectionEnd, T::ResetRepeat,
-        T::AudioBackgroundOff, T::MusicSetting, T::SettingsWindow,
+        T::SkinButton, T::SetButton, T::MouseSelectionEnd, T::MusicSetting, T::SettingsWindow,
     };
     for (size_t t = 0; t < routing::kRouteTargetCount; ++t) {
         const auto target = static_cast<RouteTarget>(t);

@@ -16,6 +16,9 @@ void DeviceSettings::Bind(routing::Router& router) {
             device->OnSettingsControl(r.sender, r.number, devices::SettingsChange::Dragging);
     });
     router.Bind(routing::RouteTarget::PageTab, [this](const routing::Routed& r) { OnPageTab(r); });
+    // The key repeat test box's own button: the page that has it empties it.
+    router.Bind(routing::RouteTarget::ResetRepeat,
+                [this](const routing::Routed& r) { OnControl(r); });
 }
 
 std::optional<devices::FunctionPage> PageOfTab(std::string_view tab) {

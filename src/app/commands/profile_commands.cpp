@@ -34,7 +34,12 @@ void ProfileCommands::Bind(routing::Router& router) {
     // The device's settings back to the defaults, when the user says so.
     router.Bind(routing::RouteTarget::DefaultButton, [this](const routing::Routed&) {
         devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
-        if (device == nullptr || !Ask("message_text_22"))
+        if (device == nullptr)
+            return;
+        // Like the menu's other commands, it ends the menu's use.
+        if (profiles::CDeviceProfileUI* panel = PanelOf(device))
+            panel->ShowProfileMenu(false);
+        if (!Ask("message_text_22"))
             return;
         if (auto* keys = dynamic_cast<devices::IKeyPage*>(device))
             keys->ForgetChosenKey();

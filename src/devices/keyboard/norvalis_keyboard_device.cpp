@@ -369,6 +369,10 @@ void CNorvalisKeyboardDevice::OnSettingsControl(std::string_view name, int numbe
                                                 SettingsChange change) {
     if (change != SettingsChange::Chosen)
         return;
+    if (name == "reset_repeat_btn") {
+        ClearRepeatTestBox();
+        return;
+    }
     KeyboardModel& keyboard = Keyboard();
     profiles::KeyboardSystemRecord system = keyboard.GetSystemStages();
     if (name.rfind("polling_rate_option_", 0) == 0) {
