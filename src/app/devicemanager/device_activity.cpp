@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "devices/norvalis_usb_device.h"
 #include "platform/trace.h"
 #include "ui/controls.h"
 #include "ui/resource_manager.h"
@@ -108,6 +109,13 @@ std::string DeviceActivity::Text(std::string_view id, const std::string& nameTex
     return text;
 }
 
+std::optional<catalog::DeviceKind> DeviceActivity::ShownKind() const {
+    const devices::CNorvalisUSBDevice* device = m_window.CurrentDevice();
+    if (device == nullptr)
+        return std::nullopt;
+    return device->Model().GetKind();
+}
+
 void DeviceActivity::Show() {
     if (ui::CControlUI* progress = m_window.FindControl(kProgress))
         progress->SetVisible(m_shown);
@@ -128,7 +136,7 @@ void DeviceActivity::Show() {
     } else if (m_shown && busy != nullptr) {
         status->SetText(Text(kBusyText, busy->nameText));
         status->SetTextColor(kStatusColour);
-    } else if (m_done && busy == nullptr) {
+    } else if (m_done && busy == nullptr && ShownKind() == m_doneKind) {
         status->SetText(Text(kDoneText, StateOf(m_doneKind).nameText));
         status->SetTextColor(kStatusColour);
     } else {

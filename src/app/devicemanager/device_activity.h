@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "catalog/device_catalog.h"
@@ -63,6 +64,9 @@ private:
     void OnFailed(catalog::DeviceKind kind, devices::RequestKind request, int code);
     KindState& StateOf(catalog::DeviceKind kind);
     std::string Text(std::string_view id, const std::string& nameText) const;
+    // The kind whose page the window shows (whose work having gone through
+    // is worth saying).
+    std::optional<catalog::DeviceKind> ShownKind() const;
 
     routing::IWindowContext& m_window;
     std::array<KindState, catalog::kKindCount> m_kinds{};
