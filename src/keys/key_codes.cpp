@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace keys {
 
@@ -310,15 +311,24 @@ void ShowCode(PanelValues& v, const profiles::KeyCode& given, const profiles::Ke
             v.fireInterval = std::to_string(code.param1);
             v.fireShots = std::to_string(code.param2);
             return;
-        case kKeyboard:
+        case kKeyboard: {
             v.page = KeyPage::Keyboard;
-            SelectRow(v.pickerKey, kPickerRows, code);
+            // A key with one modifier: the picker shows the key, the modifier
+            // options the modifier (the keyboard keeps both in the code).
+            profiles::KeyCode key = code;
+            if (code.param2 != 0 && std::has_single_bit(code.param1) &&
+                code.param1 < (1u << (kModifierOptions - 1))) {
+                v.modifier = std::countr_zero(code.param1) + 1;
+                key.param1 = 0;
+            }
+            SelectRow(v.pickerKey, kPickerRows, key);
             if (const int shortcut = RowWithParams(kShortcutRows, code.param1, code.param2);
                 shortcut >= 0) {
                 v.shortcut = shortcut;
                 v.page = KeyPage::Shortcut;
             }
             return;
+        }
         case kMedia:
             v.page = KeyPage::Media;
             SelectRow(v.media, kMediaRows, code);
@@ -397,8 +407,15 @@ profiles::KeyCode EncodeCode(const PanelValues& v, const profiles::KeyCode& stor
                     code.param2 = 0;
                 return code;
             }
-            // No key picked yet: the key keeps what it sends.
-            return CodeOfRow(kPickerRows, v.pickerKey, stored);
+            {
+                // No key picked yet: the key keeps what it sends. A picked key
+                // goes with the modifier chosen beside it.
+                profiles::KeyCode picked = CodeOfRow(kPickerRows, v.pickerKey, stored);
+                const bool key = v.pickerKey >= 0 && picked.type == kKeyboard && picked.param2 != 0;
+                if (key && v.modifier >= 1 && v.modifier < kModifierOptions)
+                    picked.param1 = static_cast<uint8_t>(1u << (v.modifier - 1));
+                return picked;
+            }
         case KeyPage::Media:
             return CodeOfRow(kMediaRows, v.media, stored);
         case KeyPage::System:

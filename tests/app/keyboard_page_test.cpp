@@ -726,4 +726,30 @@ TEST_F(KeyboardPageTest, TheRestoreClearAndNoBackgroundButtonsDoWhatTheySay) {
     device->Model().StopLightThread();
 }
 
+// A key given a key with a modifier sends both: the keyboard's code keeps
+// the modifier beside the key.
+TEST_F(KeyboardPageTest, AKeyWithAModifierReachesTheKeyboardWithIt) {
+    CNorvalisKeyboardDevice* device = StartWithKeyboard();
+    ASSERT_NE(device, nullptr);
+    testsupport::UiDriver driver(*wnd);
+    constexpr int kA = 64, kKeyboardItem = 6, kPickerF5 = 5, kShift = 2;
+    ASSERT_TRUE(Click("key_Op_tab"));
+    ASSERT_TRUE(driver.Click(device->GetKeyButton(kA))) << driver.LastError();
+    ASSERT_TRUE(driver.Select("keyset_function_combo", kKeyboardItem)) << driver.LastError();
+    ASSERT_TRUE(Click("key_ComBox_check_" + std::to_string(kShift)));
+    ASSERT_TRUE(Click("keyboard_key_" + std::to_string(kPickerF5)));
+    const profiles::KeyCode a = device->Keyboard().GetKeyList()[kA].normal;
+    EXPECT_EQ(std::make_tuple(a.type, a.param1, a.param2), std::make_tuple(0x20, 0x02, 0x3E));
+    ASSERT_TRUE(Click("key_butt_prosave"));
+    ui.Advance(100);
+    const std::vector<uint8_t> table = keyboard->Core().ReadRegion(sim::Region::KeyTable, 0, 512);
+    const size_t at = device->Keyboard().Maps().deviceKey[kA];
+    EXPECT_EQ((std::vector<uint8_t>(table.begin() + at * 3, table.begin() + at * 3 + 3)),
+              (std::vector<uint8_t>{0x20, 0x02, 0x3E}));
+    // Shown again, the key and its modifier are both chosen.
+    ASSERT_TRUE(driver.Click(device->GetKeyButton(kA))) << driver.LastError();
+    EXPECT_TRUE(dynamic_cast<ui::COptionUI*>(OnPage("key_ComBox_check_2"))->IsSelected());
+    device->Model().StopLightThread();
+}
+
 }  // namespace

@@ -226,6 +226,8 @@ TEST(KeyCodec, CodesShowOnTheirPageAndReadBackTheSame) {
         {Code(0x13, 3, 0), KeyPage::Dpi},
         {Code(0x14, 50, 2), KeyPage::Fire},
         {Code(0x20, 0, 0x04), KeyPage::Keyboard},
+        {Code(0x20, 0x02, 0x3E), KeyPage::Keyboard},  // Shift+F5: both kept
+        {Code(0x20, 0x04, 0x1D), KeyPage::Keyboard},  // Alt+Z
         {Code(0x20, 0x10, 0x06), KeyPage::Shortcut},
         {Code(0x30, 0x23, 2), KeyPage::Media},
         {Code(0x40, 4, 0), KeyPage::System},
