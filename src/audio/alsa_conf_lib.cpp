@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "audio/audio_properties.h"
 #include "audio/property_text.h"
 #include "platform/trace.h"
 
@@ -112,6 +113,22 @@ PropertyResult AlsaConfLib::PropertyControl(const DeviceRecord& record, std::str
     if (!text)
         return PropertyResult::NoValue;
     return WriteText(value, *text) ? PropertyResult::Applied : PropertyResult::Failed;
+}
+
+std::optional<std::string_view> AlsaConfLib::MicrophoneProblem() {
+    const std::string hidNode = m_options.hidNode ? m_options.hidNode() : std::string();
+    const std::optional<int> card = FindUsbSoundCard(m_options.sysfsRoot, m_options.id, hidNode);
+    if (!card)
+        return kNoSoundCardTextId;
+    const std::unique_ptr<IMixer> mixer = m_options.openMixer(*card);
+    if (!mixer)
+        return kNoSoundCardTextId;
+    const MixerDescription& description = mixer->Description();
+    if (!PlanProperty(description, Flow::Recording, prop::kVolumeScalarControl).control)
+        return kNoMicControlTextId;
+    if (!PlanProperty(description, Flow::Recording, prop::kAAVolumeScalarControl).control)
+        return kNoMonitorControlTextId;
+    return std::nullopt;
 }
 
 }  // namespace audio

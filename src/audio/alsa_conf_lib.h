@@ -65,6 +65,9 @@ public:
                                    std::span<char> value, const ParamBlock* params,
                                    PropertyOp op) override;
     bool ReachesChipEffects() const override { return false; }
+    // No card, no microphone control on it, or no "Mic" playback control
+    // for monitoring.
+    std::optional<std::string_view> MicrophoneProblem() override;
 
 private:
     PropertyResult KeepEffect(Flow flow, std::string_view property, std::span<char> value,

@@ -86,7 +86,15 @@ public:
     // Whether the chip's own processing (equaliser, surround, voice changer,
     // echo) reaches the headset through this library.
     virtual bool ReachesChipEffects() const = 0;
+    // What keeps the microphone or monitoring settings from reaching the
+    // headset now, as the language text that says so; nothing when both do.
+    virtual std::optional<std::string_view> MicrophoneProblem() { return std::nullopt; }
 };
+
+// The texts of what keeps the microphone or monitoring from the headset.
+inline constexpr std::string_view kNoSoundCardTextId = "audio_mic_no_card";
+inline constexpr std::string_view kNoMicControlTextId = "audio_mic_no_control";
+inline constexpr std::string_view kNoMonitorControlTextId = "audio_monitor_no_control";
 
 // The library that is not there: Load fails and every call fails.
 class AbsentConfLib final : public IAudioConfLib {
@@ -103,6 +111,7 @@ public:
         return PropertyResult::Failed;
     }
     bool ReachesChipEffects() const override { return false; }
+    std::optional<std::string_view> MicrophoneProblem() override { return kNoSoundCardTextId; }
 };
 
 }  // namespace audio

@@ -91,6 +91,11 @@ public:
     bool Loaded() const { return m_loaded; }
     // Whether equaliser, surround, voice changer and echo reach the headset.
     bool EffectsReachable() const { return m_loaded && m_library->ReachesChipEffects(); }
+    // What keeps microphone or monitoring from the headset now (a language
+    // text id); nothing when both reach it.
+    std::optional<std::string_view> MicrophoneProblem() const {
+        return m_loaded ? m_library->MicrophoneProblem() : kNoSoundCardTextId;
+    }
     bool VoiceChangerSupported() const;
 
     const DeviceRecord& Render() const { return m_render; }

@@ -158,6 +158,11 @@ TEST_F(HeadsetPageTest, ThePanelsAreOnThePageAndShowTheProfile) {
     EXPECT_FALSE(OnPage("headset_effects_notice")->IsVisible());
     device->UseAudioLibrary(std::make_unique<audio::AbsentConfLib>());
     EXPECT_TRUE(OnPage("headset_effects_notice")->IsVisible());
+    // Without the headset's sound card the microphone does not "still apply":
+    // the note says what is kept and what keeps the microphone away.
+    ui::CResourceManager* texts = ui::CResourceManager::GetInstance();
+    EXPECT_EQ(OnPage("headset_effects_notice_text")->GetText(),
+              texts->GetText("audio_effects_kept") + " " + texts->GetText("audio_mic_no_card"));
 }
 
 TEST_F(HeadsetPageTest, PresetBandSwitchAndSavedEqualiserReachTheChipAndTheProfile) {

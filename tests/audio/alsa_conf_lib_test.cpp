@@ -205,4 +205,19 @@ TEST_F(AlsaConfLibTest, ACardWithoutMonitoringSkipsIt) {
     EXPECT_FALSE(CountsAsDone(audio->SetMonitoringLevel(30)));
 }
 
+// What keeps the microphone or monitoring from the headset is said: no card,
+// no microphone control, no "Mic" playback control; nothing when both reach it.
+TEST_F(AlsaConfLibTest, WhatKeepsTheMicrophoneFromTheHeadsetIsSaid) {
+    audio->InitAudio();
+    EXPECT_EQ(audio->MicrophoneProblem(), std::nullopt);
+    cards[2].description.elements[kMicElement].playback = {};
+    EXPECT_EQ(audio->MicrophoneProblem(), kNoMonitorControlTextId);
+    cards[2].description.elements.clear();
+    EXPECT_EQ(audio->MicrophoneProblem(), kNoMicControlTextId);
+    cards.erase(2);  // the mixer does not open
+    EXPECT_EQ(audio->MicrophoneProblem(), kNoSoundCardTextId);
+    sysfs.RemoveSoundCard(2);
+    EXPECT_EQ(audio->MicrophoneProblem(), kNoSoundCardTextId);
+}
+
 }  // namespace

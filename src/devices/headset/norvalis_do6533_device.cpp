@@ -12,6 +12,9 @@ namespace {
 
 // Beside the page tabs: the headset's own sound effects are out of reach.
 constexpr std::string_view kEffectsNoticeName = "headset_effects_notice";
+constexpr std::string_view kEffectsNoticeTextName = "headset_effects_notice_text";
+// The effects kept in the profile, without a word of the microphone.
+constexpr std::string_view kEffectsKeptTextId = "audio_effects_kept";
 
 }  // namespace
 
@@ -49,8 +52,23 @@ void CNorvalisDO6533Device::UpdatePage() {
 }
 
 void CNorvalisDO6533Device::ShowEffectsNotice() {
+    const audio::CHeadsetAudio& audio = Headset().Audio();
+    const bool effects = audio.EffectsReachable();
+    const std::optional<std::string_view> micProblem = audio.MicrophoneProblem();
     if (ui::CControlUI* notice = Find(kEffectsNoticeName))
-        notice->SetVisible(!Headset().Audio().EffectsReachable());
+        notice->SetVisible(!effects || micProblem.has_value());
+    ui::CControlUI* text = Find(kEffectsNoticeTextName);
+    if (text == nullptr)
+        return;
+    // "The microphone and monitoring still apply" only where they do; else
+    // what keeps them from the headset.
+    text->SetResourceText(false);
+    if (!micProblem)
+        text->SetText(Text(audio::kEffectsNotAppliedTextId));
+    else if (effects)
+        text->SetText(Text(*micProblem));
+    else
+        text->SetText(Text(kEffectsKeptTextId) + " " + Text(*micProblem));
 }
 
 void CNorvalisDO6533Device::LoadCurrentProfile() {

@@ -33,6 +33,8 @@ public:
     // The picture and the panels; the audio library is started.
     void InitDevicePage() override;
     void UpdatePage() override;
+    // The notice of what does not reach the headset, in the new language.
+    void RefreshTexts() override { ShowEffectsNotice(); }
     // Also takes the audio values of the profile and what the chip says.
     void SyncFromDevice() override;
     void LoadCurrentProfile() override;
