@@ -161,8 +161,10 @@ TEST_F(HeadsetPageTest, ThePanelsAreOnThePageAndShowTheProfile) {
     // Without the headset's sound card the microphone does not "still apply":
     // the note says what is kept and what keeps the microphone away.
     ui::CResourceManager* texts = ui::CResourceManager::GetInstance();
-    EXPECT_EQ(OnPage("headset_effects_notice_text")->GetText(),
-              texts->GetText("audio_effects_kept") + " " + texts->GetText("audio_mic_no_card"));
+    std::string said = texts->GetText("audio_effects_kept");
+    said.replace(said.find("%s"), 2, texts->GetText("audio_mic_no_card"));
+    EXPECT_EQ(OnPage("headset_effects_notice_text")->GetText(), said);
+    EXPECT_EQ(said.find(texts->GetText("audio_effects_not_applied")), std::string::npos);
 }
 
 TEST_F(HeadsetPageTest, PresetBandSwitchAndSavedEqualiserReachTheChipAndTheProfile) {

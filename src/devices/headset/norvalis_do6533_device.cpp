@@ -67,8 +67,13 @@ void CNorvalisDO6533Device::ShowEffectsNotice() {
         text->SetText(Text(audio::kEffectsNotAppliedTextId));
     else if (effects)
         text->SetText(Text(*micProblem));
-    else
-        text->SetText(Text(kEffectsKeptTextId) + " " + Text(*micProblem));
+    else {
+        // The language's text has the place of the second sentence.
+        std::string said = Text(kEffectsKeptTextId);
+        if (const size_t at = said.find("%s"); at != std::string::npos)
+            said.replace(at, 2, Text(*micProblem));
+        text->SetText(said);
+    }
 }
 
 void CNorvalisDO6533Device::LoadCurrentProfile() {
