@@ -29,6 +29,10 @@ bool CMenuWnd::Init(CWindowWnd* owner, std::string_view source, UiPoint point, u
     m_align = align;
     if (!Create(owner, "menu", kStylePopup, kExStyleToolWindow | kExStyleTopmost))
         return false;
+    // A menu is drawn at its window's scale, like everything in the window.
+    if (auto* window = dynamic_cast<WindowImplBase*>(owner);
+        window != nullptr && window->GetPaintManager().GetDPI() != m_pm.GetDPI())
+        m_pm.SetDPI(window->GetPaintManager().GetDPI());
     Place();
     ShowWindow(true, true);
     return true;

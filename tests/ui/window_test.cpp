@@ -149,6 +149,21 @@ TEST(WindowTest, MenusReportTheChosenItemToTheirOwner) {
     EXPECT_FALSE(menu.ChooseItem("exit"));  // closed menus choose nothing more
 }
 
+// A menu over a window at 144 DPI is drawn at 144 DPI too, and sized so.
+TEST(WindowTest, MenusTakeTheirWindowsScale) {
+    UiHarness ui;
+    TestWindow owner(kDialog);
+    ASSERT_TRUE(owner.Create(nullptr, "owner", kStylePopup | kStyleVisible, 0));
+    owner.GetPaintManager().SetDPI(144);
+    CMenuWnd menu;
+    ASSERT_TRUE(menu.Init(&owner,
+                          "<Menu name=\"tray\"><MenuElement name=\"about_menu\" text=\"About\"/>"
+                          "<MenuElement name=\"exit\" text=\"Exit\"/></Menu>",
+                          {500, 400}, 0));
+    EXPECT_EQ(menu.GetPaintManager().GetDPI(), 144);
+    EXPECT_EQ(menu.GetWindowRect(), (UiRect{500, 400, 740, 478}));  // 160 × 52 at 1.5
+}
+
 TEST(WindowTest, TrayIconClicksReachTheOwner) {
     UiHarness ui;
     TestWindow owner(kDialog);
