@@ -56,6 +56,9 @@ CNorvalisUSBDevice::CNorvalisUSBDevice()
 CNorvalisUSBDevice::CNorvalisUSBDevice(std::unique_ptr<DeviceModel> model)
     : m_model(std::move(model)) {
     m_model->SetObserver(this);
+    // Every page has panels of the same layouts: an option group (a light
+    // direction, a key's modifier) is this page's own, not the window's.
+    SetGroupScope(true);
 }
 
 CNorvalisUSBDevice::~CNorvalisUSBDevice() {

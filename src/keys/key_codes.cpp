@@ -316,6 +316,7 @@ void ShowCode(PanelValues& v, const profiles::KeyCode& given, const profiles::Ke
             // A key with one modifier: the picker shows the key, the modifier
             // options the modifier (the keyboard keeps both in the code).
             profiles::KeyCode key = code;
+            v.modifier = 0;  // "None" unless the code says otherwise
             if (code.param2 != 0 && std::has_single_bit(code.param1) &&
                 code.param1 < (1u << (kModifierOptions - 1))) {
                 v.modifier = std::countr_zero(code.param1) + 1;

@@ -752,4 +752,27 @@ TEST_F(KeyboardPageTest, AKeyWithAModifierReachesTheKeyboardWithIt) {
     device->Model().StopLightThread();
 }
 
+// Every page has its own direction radios: choosing one on the mouse's page
+// leaves the keyboard's choice alone.
+TEST_F(KeyboardPageTest, EachPageKeepsItsOwnOptionGroups) {
+    CNorvalisKeyboardDevice* device = StartWithKeyboard();
+    ASSERT_NE(device, nullptr);
+    ui::CControlUI* mousePage = wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Mouse);
+    ASSERT_NE(mousePage, nullptr) << "the mouse's page is built ahead";
+    auto onMouse = [&](std::string_view name) {
+        return dynamic_cast<ui::COptionUI*>(
+            ui::FindInTree(mousePage, [name](ui::CControlUI* c) { return c->GetName() == name; }));
+    };
+    auto* keyboardLeft = dynamic_cast<ui::COptionUI*>(OnPage("deng_FXL_check"));
+    ASSERT_NE(keyboardLeft, nullptr);
+    ASSERT_NE(onMouse("deng_FXR_check"), nullptr);
+    keyboardLeft->Selected(true, false);
+    onMouse("deng_FXR_check")->Selected(true, false);
+    EXPECT_TRUE(keyboardLeft->IsSelected()) << "the mouse's choice is the mouse's";
+    EXPECT_TRUE(onMouse("deng_FXR_check")->IsSelected());
+    dynamic_cast<ui::COptionUI*>(OnPage("deng_FXR_check"))->Selected(true, false);
+    EXPECT_FALSE(keyboardLeft->IsSelected()) << "on its own page the group still holds";
+    device->Model().StopLightThread();
+}
+
 }  // namespace
