@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "platform/trace.h"
+#include "ui/resource_manager.h"
 #include "ui/window_host.h"
 #include "windows/about_wnd.h"
 
@@ -21,7 +22,11 @@ void AboutWindow::Open() {
     if (m_open)
         return;
     windows::CAboutWnd about;
-    if (!about.Create(m_window.OwnerWindow(), "  ", ui::kStylePopup | ui::kStyleVisible,
+    // Window switchers name it "Quillon — About", in the user's language.
+    ui::CResourceManager* texts = ui::CResourceManager::GetInstance();
+    const std::string title =
+        texts != nullptr ? texts->GetText("about_window_title") : std::string("Quillon");
+    if (!about.Create(m_window.OwnerWindow(), title, ui::kStylePopup | ui::kStyleVisible,
                       kExToolWindow)) {
         platform::Trace("about: the window could not be created");
         return;

@@ -103,7 +103,8 @@ intptr_t CMsgWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t l
 int ShowMessageBox(ui::CWindowWnd* owner, std::string_view title, std::string_view text, int dpi,
                    bool resourceText, MessageButtons mode) {
     CMsgWnd box;
-    if (!box.Create(owner, "msgwnd", ui::kStylePopup | kStyleClipChildren, kExToolWindow)) {
+    // Window switchers show the program's name.
+    if (!box.Create(owner, "Quillon", ui::kStylePopup | kStyleClipChildren, kExToolWindow)) {
         platform::Trace("msgwnd: the message box could not be created");
         return 0;
     }

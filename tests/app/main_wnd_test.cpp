@@ -612,9 +612,11 @@ TEST_F(MainWndTest, TrayMenuOpensBesideThePanelAndItsExitEndsTheProgram) {
 
     // "about_menu" shows the version over the window until it is closed.
     std::string shown;
+    std::string title;
     ui::HeadlessWindowHost::SetModalHandler([&](ui::CWindowWnd& w) {
         auto& about = static_cast<ui::WindowImplBase&>(w);
         shown = about.FindControl("software_ver_label")->GetText();
+        title = dynamic_cast<ui::HeadlessWindowHost&>(about.Host()).Title();
         testsupport::UiDriver(about).Click("closebtn");
     });
     Send(routing::kMsgTrayIcon, app::kIconId, ui::kMsgRButtonUp);
@@ -623,6 +625,8 @@ TEST_F(MainWndTest, TrayMenuOpensBesideThePanelAndItsExitEndsTheProgram) {
     EXPECT_TRUE(wnd->OpenMenu()->ChooseItem("about_menu"));
     ui::HeadlessWindowHost::SetModalHandler(nullptr);
     EXPECT_EQ(shown, ui::CResourceManager::GetInstance()->GetText("software_rev_text") + "V1000");
+    EXPECT_EQ(title, ui::CResourceManager::GetInstance()->GetText("about_window_title"));
+    EXPECT_EQ(title.rfind("Quillon", 0), 0u) << "a window switcher names the program";
 
     Send(routing::kMsgTrayIcon, app::kIconId, ui::kMsgRButtonUp);
     ui.Advance(10);

@@ -41,6 +41,7 @@ protected:
             shownText = box.FindControl("MessageText")->GetText();
             cancelShown = box.FindControl("cancel_btn")->IsVisible();
             boxDpi = box.GetPaintManager().GetDPI();
+            boxTitle = dynamic_cast<ui::HeadlessWindowHost&>(box.Host()).Title();
             testsupport::UiDriver driver(box);
             answer(driver);
         });
@@ -51,6 +52,7 @@ protected:
     std::string shownTitle, shownText;
     bool cancelShown = false;
     int boxDpi = 0;
+    std::string boxTitle;
 };
 
 TEST_F(SmallWindowsTest, AQuestionIsAnsweredByItsButtons) {
@@ -67,6 +69,7 @@ TEST_F(SmallWindowsTest, AQuestionIsAnsweredByItsButtons) {
         EXPECT_TRUE(cancelShown);
         EXPECT_EQ(shownText, "Delete the selected profile? This cannot be undone.");
         EXPECT_EQ(shownTitle, "Quillon") << "an empty title keeps the layout's";
+        EXPECT_EQ(boxTitle, "Quillon") << "what a window switcher shows";
     }
     // Nobody answers (the window went away): no.
     ui::HeadlessWindowHost::SetModalHandler(nullptr);
