@@ -204,6 +204,7 @@ const NotifyRoute kClickRoutes[] = {
     {kClk, "key_", M::Numbered, T::KeyClick},
     {kClk, "color_option_", M::Numbered, T::ColourOption},
     {kClk, "deng_colordp_btn", M::Exact, T::ColourButton},
+    {kClk, "device_select_name", M::Exact, T::DeviceSelect},
     {kClk, "audiocolor_option_", M::Numbered, T::AudioColourOption},
     {kClk, "windowdeviceset_", M::Numbered, T::SystemDeviceSettings},
     {kClk, "DPI_color_option_", M::Numbered, T::DpiColourOption},

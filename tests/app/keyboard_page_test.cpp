@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "app/control_registry.h"
+#include "app/devicemanager/device_option_ui.h"
 #include "app/main_wnd.h"
 #include "catalog/device_catalog.h"
 #include "controls/device_picture.h"
@@ -772,6 +773,30 @@ TEST_F(KeyboardPageTest, EachPageKeepsItsOwnOptionGroups) {
     EXPECT_TRUE(onMouse("deng_FXR_check")->IsSelected());
     dynamic_cast<ui::COptionUI*>(OnPage("deng_FXR_check"))->Selected(true, false);
     EXPECT_FALSE(keyboardLeft->IsSelected()) << "on its own page the group still holds";
+    device->Model().StopLightThread();
+}
+
+// A device's name in the selector chooses its page, as its icon does.
+TEST_F(KeyboardPageTest, ADevicesNameInTheSelectorChoosesItsPage) {
+    auto mouse = sim::SimulatedDevice::Serve(sim::MouseModel(), folder / "ms.sock");
+    ASSERT_TRUE(mouse) << mouse.error().message;
+    CNorvalisKeyboardDevice* device = StartWithKeyboard();
+    ASSERT_NE(device, nullptr);
+    ui::CControlUI* mouseName = nullptr;
+    ui::FindInTree(wnd->GetPaintManager().GetRoot(), [&](ui::CControlUI* c) {
+        auto* item = dynamic_cast<devicemanager::CDeviceOptionUI*>(c);
+        if (item != nullptr && item->GetSelectorIndex() ==
+                                   static_cast<int>(catalog::KindIndex(catalog::DeviceKind::Mouse)))
+            mouseName = ui::FindInTree(
+                item, [](ui::CControlUI* n) { return n->GetName() == "device_select_name"; });
+        return mouseName != nullptr;
+    });
+    ASSERT_NE(mouseName, nullptr);
+    testsupport::UiDriver driver(*wnd);
+    ASSERT_TRUE(driver.Click(mouseName)) << driver.LastError();
+    ui.Advance(10);
+    EXPECT_EQ(wnd->DeviceManager().CurrentDevice(),
+              wnd->DeviceManager().DeviceOf(catalog::DeviceKind::Mouse));
     device->Model().StopLightThread();
 }
 
