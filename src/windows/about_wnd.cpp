@@ -30,6 +30,12 @@ intptr_t CAboutWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t
         handled = true;
         return 0;
     }
+    // Escape and Enter close it, as they close any such window.
+    if (msg == ui::kMsgKeyDown && (wParam == ui::kKeyEscape || wParam == ui::kKeyReturn)) {
+        handled = true;
+        Close(0);
+        return 0;
+    }
     return ui::WindowImplBase::HandleCustomMessage(msg, wParam, lParam, handled);
 }
 

@@ -88,6 +88,12 @@ void CMsgWnd::SetDpiValue(int dpi) {
 
 intptr_t CMsgWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam,
                                       bool& handled) {
+    // Enter answers with the default button, Escape as the window's close.
+    if (msg == ui::kMsgKeyDown && (wParam == ui::kKeyReturn || wParam == ui::kKeyEscape)) {
+        handled = true;
+        Close(wParam == ui::kKeyReturn ? 1 : 0);
+        return 0;
+    }
     if (msg == ui::kMsgDpiChanged) {
         handled = true;
         SetDpiValue(static_cast<int>(wParam & 0xFFFF));

@@ -32,7 +32,8 @@ public:
 
 protected:
     // The desktop moving the box to a screen of another DPI: it takes that
-    // DPI and the place the desktop suggests.
+    // DPI and the place the desktop suggests. Enter answers yes (or OK),
+    // Escape no.
     intptr_t HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam,
                                  bool& handled) override;
 };

@@ -117,6 +117,30 @@ TEST_F(SmallWindowsTest, TheBoxFollowsTheScreensDpi) {
     EXPECT_EQ(owner->GetPaintManager().GetDPI(), 96) << "the window behind keeps its scale";
 }
 
+// Enter answers with the default button, Escape as the close button; the
+// About window closes on either.
+TEST_F(SmallWindowsTest, EnterAndEscapeAnswer) {
+    for (const auto& [key, result] : {std::pair{ui::kKeyReturn, 1}, std::pair{ui::kKeyEscape, 0}}) {
+        ui::HeadlessWindowHost::SetModalHandler(
+            [key = key](ui::CWindowWnd& w) { w.SendMessage(ui::kMsgKeyDown, key, 0); });
+        EXPECT_EQ(
+            ShowMessageBox(owner.get(), "", "message_text_29", 96, true, MessageButtons::Confirm),
+            result)
+            << key;
+    }
+    for (const uintptr_t key : {ui::kKeyReturn, ui::kKeyEscape}) {
+        CAboutWnd about;
+        ASSERT_TRUE(about.Create(owner.get(), "Quillon", ui::kStylePopup, 0));
+        bool closed = false;
+        ui::HeadlessWindowHost::SetModalHandler([&](ui::CWindowWnd& w) {
+            w.SendMessage(ui::kMsgKeyDown, key, 0);
+            closed = !w.IsWindow();
+        });
+        about.ShowModal();
+        EXPECT_TRUE(closed) << key;
+    }
+}
+
 TEST_F(SmallWindowsTest, TheAboutWindowShowsTheVersionAfterItsCaption) {
     CAboutWnd about;
     ASSERT_TRUE(about.Create(owner.get(), "  ", ui::kStylePopup, 0));
