@@ -615,7 +615,7 @@ void CEditUI::SetText(std::string_view text) {
         ++count;
         i += len;
     }
-    CLabelUI::SetText(kept);
+    TakeText(kept);
 }
 
 bool CEditUI::InsertText(std::string_view text) {
@@ -643,7 +643,7 @@ bool CEditUI::InsertText(std::string_view text) {
     }
     if (!changed)
         return false;
-    CLabelUI::SetText(next);
+    TakeText(next);
     Notify(notify::kTextChanged);
     return true;
 }
@@ -669,7 +669,7 @@ bool CEditUI::SetTextByUser(std::string_view text) {
     }
     if (kept == before)
         return false;
-    CLabelUI::SetText(kept);
+    TakeText(kept);
     Notify(notify::kTextChanged);
     return true;
 }
@@ -679,7 +679,7 @@ bool CEditUI::Backspace() {
         return false;
     std::string next = m_text;
     Utf8PopBack(next);
-    CLabelUI::SetText(next);
+    TakeText(next);
     Notify(notify::kTextChanged);
     return true;
 }
@@ -695,7 +695,7 @@ void CEditUI::ApplyRange() {
     const long long clamped = std::clamp<long long>(n, m_minNumber, m_maxNumber);
     const std::string text = std::to_string(clamped);
     if (text != m_text) {
-        CLabelUI::SetText(text);
+        TakeText(text);
         Notify(notify::kTextChanged);
     }
 }
@@ -761,7 +761,21 @@ AttrResult CEditUI::SetAttribute(std::string_view name, std::string_view value) 
     AttrResult r = kTable.Apply(*this, name, value);
     if (r != AttrResult::Unknown)
         return r;
-    return CLabelUI::SetAttribute(name, value);
+    r = CLabelUI::SetAttribute(name, value);
+    // The layout's text may be a text id (a sample, a hint); what is typed or
+    // set later is the text itself.
+    if (name == "text" && r == AttrResult::Ok)
+        m_textIsId = true;
+    return r;
+}
+
+void CEditUI::TakeText(std::string_view text) {
+    m_textIsId = false;
+    CLabelUI::SetText(text);
+}
+
+std::string CEditUI::GetText() const {
+    return m_textIsId ? CLabelUI::GetText() : GetRawText();
 }
 
 void CEditUI::PaintText(IRenderEngine& render) {

@@ -220,6 +220,9 @@ public:
     uint32_t GetNativeBkColor() const { return m_nativeBkColor; }
     // Code sets the text silently; a text over the limits is cut to them.
     void SetText(std::string_view text) override;
+    // The text as it stands: never looked up as a text id, unless it is still
+    // the one the layout gave (which may name a language text).
+    std::string GetText() const override;
     // What typing does: inserts at the end within the limits, "textchanged"
     // when something was inserted. Returns false when nothing fitted.
     bool InsertText(std::string_view text);
@@ -236,6 +239,9 @@ public:
 private:
     bool Accepts(uint32_t cp) const;
     void ApplyRange();
+    // Every change of the text goes through here.
+    void TakeText(std::string_view text);
+    bool m_textIsId = false;
     int m_maxChar = 255;
     bool m_numberOnly = false;
     bool m_hasRange = false;

@@ -128,4 +128,21 @@ TEST(SkinFiles, AFifoInPlaceOfAFileIsRefusedAtOnce) {
 }
 
 }  // namespace
+// An edit's text is what was typed or set: typing a text id shows the id.
+// Only the text its layout gives it may name a language text.
+TEST_F(ResourcesTest, AnEditsOwnTextIsNeverATextId) {
+    auto built = ui.CreateWindow(R"(<Window size="300,100"><VerticalLayout>
+        <Edit name="sample" text="tab_light" resourcetext="true" tooltip="tab_keys"/>
+        </VerticalLayout></Window>)");
+    ASSERT_TRUE(built);
+    auto* edit = built->GetPaintManager().FindControlAs<CEditUI>("sample");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetText(), "Lighting") << "the layout's sample";
+    EXPECT_TRUE(edit->SetTextByUser("window_title"));
+    EXPECT_EQ(edit->GetText(), "window_title");
+    edit->SetText("tab_keys");
+    EXPECT_EQ(edit->GetText(), "tab_keys");
+    EXPECT_EQ(edit->GetToolTip(), "Keys") << "its tip is still the language's";
+}
+
 }  // namespace ui
