@@ -183,9 +183,12 @@ void LightEngine::SeedRing(LightPreviewEngine& leds, size_t places) {
     // Nothing presses a headset's or a mousepad's lights: a ring left empty
     // would keep these modes dark. One place set goes round for ever.
     auto& ring = leds.Ring();
-    const auto end = ring.begin() + static_cast<std::ptrdiff_t>(std::min(places, ring.size()));
-    if (std::all_of(ring.begin(), end, [](uint8_t place) { return place == 0; }))
-        ring[0] = 1;
+    const size_t count = std::min(places, ring.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (ring[i] != 0)
+            return;
+    }
+    ring[0] = 1;
 }
 
 void LightEngine::PairRipple(LightPreviewEngine& leds) {
