@@ -87,7 +87,48 @@ void CMenuWnd::Notify(TNotifyUI& msg) {
     WindowImplBase::Notify(msg);
 }
 
-intptr_t CMenuWnd::HandleCustomMessage(uint32_t msg, uintptr_t, intptr_t, bool& handled) {
+void CMenuWnd::MoveChoice(int step) {
+    CMenuUI* menu = GetMenu();
+    if (menu == nullptr || menu->GetCount() == 0)
+        return;
+    const int count = menu->GetCount();
+    int at = menu->GetCurSel();
+    // The next item that can be chosen, round the ends.
+    for (int tried = 0; tried < count; ++tried) {
+        at = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
+        const CControlUI* item = menu->GetItemAt(at);
+        if (item != nullptr && item->IsVisible() && item->IsEnabled()) {
+            menu->SelectItem(at);
+            return;
+        }
+    }
+}
+
+intptr_t CMenuWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t, bool& handled) {
+    if (msg == kMsgKeyDown) {
+        // Escape closes, the arrows move the choice, Enter takes it.
+        CMenuUI* menu = GetMenu();
+        switch (wParam) {
+            case kKeyEscape:
+                handled = true;
+                Close(0);
+                return 0;
+            case kKeyUp:
+            case kKeyDown:
+                handled = true;
+                MoveChoice(wParam == kKeyDown ? 1 : -1);
+                return 0;
+            case kKeyReturn:
+                handled = true;
+                if (menu != nullptr && menu->GetCurSel() >= 0) {
+                    if (const CControlUI* item = menu->GetItemAt(menu->GetCurSel()))
+                        ChooseItem(item->GetName());
+                }
+                return 0;
+            default:
+                break;
+        }
+    }
     if (msg == kMsgKillFocus) {
         // Clicking elsewhere closes the menu.
         handled = true;

@@ -57,10 +57,13 @@ public:
     bool IsOpen() const { return IsWindow(); }
 
     void Notify(TNotifyUI& msg) override;
+    // Escape closes the menu, Up and Down move the choice, Enter takes it.
     intptr_t HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam,
                                  bool& handled) override;
 
 private:
+    // The next (1) or previous (-1) item that can be chosen.
+    void MoveChoice(int step);
     void Place();
     CWindowWnd* m_owner = nullptr;
     std::string m_source;

@@ -164,6 +164,43 @@ TEST(WindowTest, MenusTakeTheirWindowsScale) {
     EXPECT_EQ(menu.GetWindowRect(), (UiRect{500, 400, 740, 478}));  // 160 × 52 at 1.5
 }
 
+// A menu answers the keys: Down and Up move the choice past items that
+// cannot be chosen, Enter takes it, Escape closes the menu.
+TEST(WindowTest, MenusAnswerTheKeys) {
+    UiHarness ui;
+    TestWindow owner(kDialog);
+    std::string chosen;
+    owner.onMessage = [&](uint32_t msg, uintptr_t, intptr_t l, bool& handled) -> intptr_t {
+        handled = msg == kMsgMenuClick;
+        if (handled)
+            chosen = reinterpret_cast<const MenuCommand*>(l)->name;
+        return 0;
+    };
+    ASSERT_TRUE(owner.Create(nullptr, "owner", kStylePopup | kStyleVisible, 0));
+    const char* layout =
+        "<Menu name=\"m\"><MenuElement name=\"one\" text=\"One\"/>"
+        "<MenuElement name=\"off\" text=\"Off\" enabled=\"false\"/>"
+        "<MenuElement name=\"three\" text=\"Three\"/></Menu>";
+    CMenuWnd menu;
+    ASSERT_TRUE(menu.Init(&owner, layout, {10, 10}));
+    menu.SendMessage(kMsgKeyDown, kKeyDown, 0);
+    EXPECT_EQ(menu.GetMenu()->GetCurSel(), 0);
+    menu.SendMessage(kMsgKeyDown, kKeyDown, 0);
+    EXPECT_EQ(menu.GetMenu()->GetCurSel(), 2) << "the disabled item is passed";
+    menu.SendMessage(kMsgKeyDown, kKeyUp, 0);
+    menu.SendMessage(kMsgKeyDown, kKeyUp, 0);
+    EXPECT_EQ(menu.GetMenu()->GetCurSel(), 2) << "round the top";
+    menu.SendMessage(kMsgKeyDown, kKeyReturn, 0);
+    EXPECT_EQ(chosen, "three");
+    EXPECT_FALSE(menu.IsOpen());
+
+    CMenuWnd other;
+    ASSERT_TRUE(other.Init(&owner, layout, {10, 10}));
+    other.SendMessage(kMsgKeyDown, kKeyEscape, 0);
+    EXPECT_FALSE(other.IsOpen());
+    EXPECT_EQ(chosen, "three") << "nothing more was chosen";
+}
+
 TEST(WindowTest, TrayIconClicksReachTheOwner) {
     UiHarness ui;
     TestWindow owner(kDialog);
