@@ -199,6 +199,12 @@ void CMainWnd::BindShell() {
     };
     route(RouteTarget::CloseButton, [this] {
         CloseChildWindows();
+        // Without a tray the hidden window could not be brought back: closing
+        // it ends the program.
+        if (!m_tray.InTray()) {
+            PostMessage(platform::kMsgClose);
+            return;
+        }
         HideMainWindow();
     });
     route(RouteTarget::MinimizeButton,

@@ -77,6 +77,8 @@ public:
     virtual ~ITrayHost() = default;
     virtual void Show(int iconId, const std::string& tip) = 0;
     virtual void Hide() = 0;
+    // Whether the desktop has a tray to show the icon in (now).
+    virtual bool TrayReachable() const { return true; }
 };
 
 class CTrayIcon {
@@ -90,6 +92,9 @@ public:
     void CreateTrayIcon(platform::WindowHandle owner, int iconId, std::string_view tip,
                         uint32_t callbackMsg = 0x0401);
     void DeleteTrayIcon();
+    // Whether the icon can be seen: a tray is there to show it (without a
+    // host, as in the tests, it counts as seen).
+    bool InTray() const { return !m_host || m_host->TrayReachable(); }
     void SetTooltipText(std::string_view tip);
     const std::string& GetTooltipText() const { return m_tip; }
     bool IsVisible() const { return m_visible; }

@@ -563,6 +563,29 @@ TEST_F(MainWndTest, DpiChangeMovesToTheSuggestedRectangleAndCentres) {
     EXPECT_EQ(wnd->GetPaintManager().GetDPI(), 96);
 }
 
+// A desktop without a tray: the icon has nowhere to be.
+class NoTray final : public ui::ITrayHost {
+public:
+    void Show(int, const std::string&) override {}
+    void Hide() override {}
+    bool TrayReachable() const override { return false; }
+};
+
+// Without a tray a hidden window could not be brought back: closing it ends
+// the program instead of leaving it running unseen.
+TEST_F(MainWndTest, WithoutATrayClosingTheWindowEndsTheProgram) {
+    ui::CTrayIcon::SetTrayHostFactory([](ui::CTrayIcon&) -> std::unique_ptr<ui::ITrayHost> {
+        return std::make_unique<NoTray>();
+    });
+    Start();
+    EXPECT_FALSE(wnd->Tray().InTray());
+    ASSERT_TRUE(testsupport::UiDriver(*wnd).Click("closebtn"));
+    ui.Advance(0);
+    EXPECT_FALSE(wnd->IsWindow());
+    EXPECT_TRUE(ui.Loop().QuitRequested());
+    ui::CTrayIcon::SetTrayHostFactory(nullptr);
+}
+
 TEST_F(MainWndTest, CloseButtonHidesAndTheTrayIconTogglesTheWindow) {
     Start();
     testsupport::UiDriver driver(*wnd);

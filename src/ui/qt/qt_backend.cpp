@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -226,14 +227,41 @@ public:
             icon = QApplication::windowIcon();
         m_icon.setIcon(icon);
         m_icon.setToolTip(QString::fromStdString(tip));
-        if (QSystemTrayIcon::isSystemTrayAvailable())
-            m_icon.show();
+        m_wanted = true;
+        ShowWhenThereIsATray();
     }
-    void Hide() override { m_icon.hide(); }
+    void Hide() override {
+        m_wanted = false;
+        m_waitForTray.stop();
+        m_icon.hide();
+    }
+    bool TrayReachable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 private:
+    // A panel started after the program (autostart) brings its tray later:
+    // look again now and then until it is there.
+    void ShowWhenThereIsATray() {
+        if (!m_wanted)
+            return;
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            m_waitForTray.stop();
+            m_icon.show();
+            return;
+        }
+        if (!m_waitForTray.isActive()) {
+            m_waitForTray.setInterval(kTrayLookMs);
+            QObject::connect(
+                &m_waitForTray, &QTimer::timeout, &m_icon, [this] { ShowWhenThereIsATray(); },
+                Qt::UniqueConnection);
+            m_waitForTray.start();
+        }
+    }
+
+    static constexpr int kTrayLookMs = 3000;
     CTrayIcon& m_owner;
     QSystemTrayIcon m_icon;
+    QTimer m_waitForTray;
+    bool m_wanted = false;
 };
 
 std::unique_ptr<ITrayHost> MakeTrayHost(CTrayIcon& owner) {
