@@ -220,6 +220,8 @@ public:
                              else if (why == QSystemTrayIcon::Context)
                                  m_owner.OnIconMessage(kMsgRButtonUp);
                          });
+        QObject::connect(&m_waitForTray, &QTimer::timeout, &m_icon,
+                         [this] { ShowWhenThereIsATray(); });
     }
     void Show(int iconId, const std::string& tip) override {
         QIcon icon = ResourceIcon(iconId);
@@ -248,13 +250,8 @@ private:
             m_icon.show();
             return;
         }
-        if (!m_waitForTray.isActive()) {
-            m_waitForTray.setInterval(kTrayLookMs);
-            QObject::connect(
-                &m_waitForTray, &QTimer::timeout, &m_icon, [this] { ShowWhenThereIsATray(); },
-                Qt::UniqueConnection);
-            m_waitForTray.start();
-        }
+        if (!m_waitForTray.isActive())
+            m_waitForTray.start(kTrayLookMs);
     }
 
     static constexpr int kTrayLookMs = 3000;
