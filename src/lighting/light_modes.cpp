@@ -27,6 +27,13 @@ ModeControls Row(Use colours, Use brightness, Use speed, Use direction) {
     return c;
 }
 
+// A static colour: the colour and the brightness, no cycling, no speed.
+ModeControls StaticRow() {
+    ModeControls c = Row(Use::On, Use::On, Use::Off, Use::Off);
+    c.multiColour = Use::Off;
+    return c;
+}
+
 }  // namespace
 
 ModeControls KeyboardModeControls(int mode) {
@@ -155,8 +162,7 @@ ModeControls MouseModeControls(int mode) {
             c = Row(On, On, On, Off);
             break;
         case 3:
-            c = Row(On, On, Off, Off);
-            c.multiColour = Off;
+            c = StaticRow();
             break;
         case 11:
             c = Row(On, On, Off, Use::Keep);
@@ -187,8 +193,7 @@ ModeControls HeadsetModeControls(int mode) {
             c = Row(On, On, On, Off);
             break;
         case 3:
-            c = Row(On, On, Off, Off);
-            c.multiColour = Off;
+            c = StaticRow();
             break;
         case 8:
             c = Row(Off, Off, Off, Off);
