@@ -1,12 +1,14 @@
-// Every control the window routes has a place in a layout of the skin, so
-// that the user can reach it; a route kept for a Part not built yet is named
-// here with that Part's control, and leaves the list once its layout has it.
+// The skin as a whole: every control the window routes has a place in a
+// layout, so that the user can reach it (a route kept for a window not built
+// yet is named here, and leaves the list once its layout has it), and every
+// picture a layout names is there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <pugixml.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "routing/route_table.h"
 
@@ -60,6 +62,67 @@ TEST(RoutedControls, EveryRoutedControlHasAPlaceInALayout) {
                 << route.type << " " << route.sender << " → " << routing::TargetName(route.target);
         }
     }
+}
+
+// The file a picture attribute names: "file='x.svg' dest='..'" or "x.svg".
+std::string PictureFile(std::string_view value) {
+    const std::string_view key = "file='";
+    if (const size_t at = value.find(key); at != std::string_view::npos) {
+        const size_t from = at + key.size();
+        const size_t end = value.find('\'', from);
+        return std::string(value.substr(from, end == std::string_view::npos ? end : end - from));
+    }
+    return std::string(value);
+}
+
+// The pictures a layout names: its picture attributes, and those inside the
+// values of its styles.
+std::vector<std::string> NamedPictures(const pugi::xml_document& doc) {
+    std::vector<std::string> pictures;
+    for (pugi::xpath_node found : doc.select_nodes("//*")) {
+        for (pugi::xml_attribute a : found.node().attributes()) {
+            const std::string name = a.name();
+            const std::string value = a.value();
+            if (name.size() >= 5 && name.compare(name.size() - 5, 5, "image") == 0 &&
+                !value.empty()) {
+                pictures.push_back(PictureFile(value));
+            } else if (name == "value" && std::string(found.node().name()) == "Style") {
+                const std::string key = "image=\"";
+                for (size_t at = value.find(key); at != std::string::npos;
+                     at = value.find(key, at)) {
+                    at += key.size();
+                    const size_t end = value.find('"', at);
+                    if (end == std::string::npos)
+                        break;
+                    if (end > at)
+                        pictures.push_back(PictureFile(value.substr(at, end - at)));
+                    at = end + 1;
+                }
+            }
+        }
+    }
+    return pictures;
+}
+
+TEST(SkinPictures, EveryPictureALayoutNamesIsThere) {
+    size_t checked = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(QUILLON_SKIN_DIR)) {
+        const fs::path& path = entry.path();
+        if (!entry.is_regular_file() || path.extension() != ".xml" ||
+            path.filename().string().rfind("lan_", 0) == 0)
+            continue;
+        pugi::xml_document doc;
+        if (!doc.load_file(path.c_str()))
+            continue;
+        for (std::string picture : NamedPictures(doc)) {
+            for (char& c : picture)
+                c = c == '\\' ? '/' : c;
+            EXPECT_TRUE(fs::is_regular_file(fs::path(QUILLON_SKIN_DIR) / picture))
+                << fs::relative(path, QUILLON_SKIN_DIR).string() << " names " << picture;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 50u);
 }
 
 }  // namespace
