@@ -156,6 +156,21 @@ TEST_F(RenderTest, TextIsDrawnInsideItsControlOnly) {
     EXPECT_EQ(ForegroundPixels(img, QRect(100, 0, 100, 60), kBackground), 0);
 }
 
+// A centred underlined caption (a link) has its underline under its text,
+// not from its box's left edge.
+TEST_F(RenderTest, ACentredUnderlineLiesUnderItsText) {
+    const std::string layout =
+        "<Window size=\"300,40\"><Font id=\"1\" name=\"Noto Sans\" size=\"14\" "
+        "underline=\"true\"/><HorizontalLayout><Label text=\"hello\" resourcetext=\"true\" "
+        "font=\"1\" align=\"center\" textcolor=\"#FFFFFFFF\"/></HorizontalLayout></Window>";
+    const QImage img = Render(layout);
+    // The text sits in the middle of 300 pixels: nothing of it (the underline
+    // included) in the first or the last hundred.
+    EXPECT_EQ(ForegroundPixels(img, QRect(0, 0, 100, 40), kBackground), 0);
+    EXPECT_EQ(ForegroundPixels(img, QRect(200, 0, 100, 40), kBackground), 0);
+    EXPECT_GT(ForegroundPixels(img, QRect(100, 0, 100, 40), kBackground), 20);
+}
+
 TEST_F(RenderTest, ChineseAndThaiTextRenderAsGlyphs) {
     // A missing glyph is drawn as the same box for every character; real
     // glyphs of different characters differ.

@@ -569,9 +569,12 @@ const QtRenderEngine::CachedText* QtRenderEngine::LaidOutText(std::string_view t
     made.box = box;
     made.layout.setText(s);
     made.layout.setTextFormat(Qt::PlainText);
-    QTextOption option(static_cast<Qt::Alignment>(flags & Qt::AlignHorizontal_Mask));
-    option.setWrapMode((flags & Qt::TextWordWrap) != 0 ? QTextOption::WordWrap
-                                                       : QTextOption::NoWrap);
+    // A single line is placed by its offset, not aligned inside the layout:
+    // an aligned static text draws its underline from the box's left edge.
+    const bool wrap = (flags & Qt::TextWordWrap) != 0;
+    QTextOption option(wrap ? static_cast<Qt::Alignment>(flags & Qt::AlignHorizontal_Mask)
+                            : Qt::AlignLeft);
+    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
     made.layout.setTextOption(option);
     made.layout.setTextWidth(box.width());
     made.layout.prepare(QTransform(), f);
@@ -584,7 +587,12 @@ const QtRenderEngine::CachedText* QtRenderEngine::LaidOutText(std::string_view t
         y = static_cast<int>((box.height() - size.height()) / 2);
     else if ((flags & Qt::AlignBottom) != 0)
         y = static_cast<int>(box.height() - size.height());
-    made.offset = QPoint(0, y);
+    int x = 0;
+    if (!wrap && (flags & Qt::AlignHCenter) != 0)
+        x = static_cast<int>((box.width() - natural) / 2);
+    else if (!wrap && (flags & Qt::AlignRight) != 0)
+        x = static_cast<int>(box.width() - natural);
+    made.offset = QPoint(x, y);
     const CachedText& kept = KeepBounded(m_texts, m_nextText, kCachedTexts, std::move(made));
     return kept.fits ? &kept : nullptr;
 }
