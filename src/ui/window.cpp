@@ -1,5 +1,7 @@
 #include "ui/window.h"
 
+#include <algorithm>
+
 #include "platform/trace.h"
 
 namespace ui {
@@ -152,8 +154,11 @@ void CWindowWnd::CenterWindow() {
     UiRect area = m_host->GetScreenRect();
     if (m_parent != nullptr && m_parent->IsVisible())
         area = m_parent->GetWindowRect();
-    const int x = area.left + (area.Width() - rc.Width()) / 2;
-    const int y = area.top + (area.Height() - rc.Height()) / 2;
+    // A window larger than the area keeps its top-left corner (its title bar)
+    // on the screen.
+    const UiRect screen = m_host->GetScreenRect();
+    const int x = std::max(area.left + (area.Width() - rc.Width()) / 2, screen.left);
+    const int y = std::max(area.top + (area.Height() - rc.Height()) / 2, screen.top);
     MoveWindow({x, y, x + rc.Width(), y + rc.Height()});
 }
 

@@ -149,6 +149,22 @@ TEST(WindowTest, MenusReportTheChosenItemToTheirOwner) {
     EXPECT_FALSE(menu.ChooseItem("exit"));  // closed menus choose nothing more
 }
 
+// A window larger than the screen is centred no further than the screen's
+// top-left corner: its title bar stays where it can be grabbed.
+TEST(WindowTest, AWindowLargerThanTheScreenKeepsItsTitleBarOnIt) {
+    UiHarness ui;
+    HeadlessWindowHost::SetScreenRect({0, 0, 800, 500});
+    TestWindow wnd(kDialog);
+    ASSERT_TRUE(wnd.Create(nullptr, "big", kStylePopup | kStyleVisible, 0));
+    wnd.MoveWindow({0, 0, 1500, 960});
+    wnd.CenterWindow();
+    EXPECT_EQ(wnd.GetWindowRect(), (UiRect{0, 0, 1500, 960}));
+    wnd.MoveWindow({0, 0, 400, 300});
+    wnd.CenterWindow();
+    EXPECT_EQ(wnd.GetWindowRect(), (UiRect{200, 100, 600, 400})) << "a window that fits is centred";
+    HeadlessWindowHost::SetScreenRect({0, 0, 1920, 1080});
+}
+
 // A menu over a window at 144 DPI is drawn at 144 DPI too, and sized so.
 TEST(WindowTest, MenusTakeTheirWindowsScale) {
     UiHarness ui;
