@@ -512,7 +512,11 @@ bool CControlUI::HidesUnder(const UiRect& rect) const {
 
 void CControlUI::PaintBkColor(IRenderEngine& render) {
     // An opaque colour under a picture is drawn with the picture, in one go.
-    if ((m_bkColor & 0xFF000000u) != 0 && !(PaintsOpaque() && !m_bkImage.IsEmpty()))
+    if ((m_bkColor & 0xFF000000u) == 0 || (PaintsOpaque() && !m_bkImage.IsEmpty()))
+        return;
+    if (m_borderRound > 0)
+        render.FillRoundRect(m_rcItem, m_bkColor, Scale(m_borderRound));
+    else
         render.FillRect(m_rcItem, m_bkColor);
 }
 

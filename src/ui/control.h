@@ -191,7 +191,10 @@ public:
     // Whether the control's own painting covers every pixel of its rect (an
     // opaque background colour, filled by PaintBkColor as the base fills it).
     // Classes that paint their background otherwise say no.
-    virtual bool PaintsOpaque() const { return (m_bkColor & 0xFF000000u) == 0xFF000000u; }
+    // A rounded control leaves its corners to what lies under it.
+    virtual bool PaintsOpaque() const {
+        return (m_bkColor & 0xFF000000u) == 0xFF000000u && m_borderRound <= 0;
+    }
     // Whether, shown, the control paints every pixel of `rect` opaque, so
     // nothing under it there needs painting.
     virtual bool HidesUnder(const UiRect& rect) const;

@@ -29,6 +29,12 @@ public:
     virtual void PushClip(const UiRect& rect) = 0;
     virtual void PopClip() = 0;
     virtual void FillRect(const UiRect& rect, uint32_t argb) = 0;
+    // Filled inside the rounded outline DrawBorder draws with the same
+    // `round`; engines without curves fill the rectangle.
+    virtual void FillRoundRect(const UiRect& rect, uint32_t argb, int round) {
+        (void)round;
+        FillRect(rect, argb);
+    }
     virtual void DrawBorder(const UiRect& rect, int width, uint32_t argb, int round) = 0;
     virtual void DrawLine(UiPoint from, UiPoint to, int width, uint32_t argb) = 0;
     // A linear blend from `from` to `to`, left to right or top to bottom.

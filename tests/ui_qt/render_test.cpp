@@ -156,6 +156,15 @@ TEST_F(RenderTest, TextIsDrawnInsideItsControlOnly) {
     EXPECT_EQ(ForegroundPixels(img, QRect(100, 0, 100, 60), kBackground), 0);
 }
 
+// A rounded control is filled inside its rounded outline: its corners show
+// what lies under it.
+TEST_F(RenderTest, ARoundedControlIsFilledInsideItsCorners) {
+    const QImage img = Render(OneControl("bkcolor=\"#FFFF0000\" borderround=\"20\""));
+    EXPECT_EQ(img.pixel(20, 20), kBackground) << "the corner";
+    EXPECT_EQ(img.pixel(50, 50), 0xFFFF0000u) << "the middle";
+    EXPECT_EQ(img.pixel(50, 20), 0xFFFF0000u) << "the middle of an edge";
+}
+
 // A centred underlined caption (a link) has its underline under its text,
 // not from its box's left edge.
 TEST_F(RenderTest, ACentredUnderlineLiesUnderItsText) {

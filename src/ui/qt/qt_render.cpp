@@ -237,6 +237,17 @@ void QtRenderEngine::FillRect(const UiRect& rect, uint32_t argb) {
     m_painter->fillRect(ToQRect(rect), ToColor(argb));
 }
 
+void QtRenderEngine::FillRoundRect(const UiRect& rect, uint32_t argb, int round) {
+    if (m_painter == nullptr || rect.IsEmpty())
+        return;
+    m_painter->save();
+    m_painter->setRenderHint(QPainter::Antialiasing, true);
+    m_painter->setPen(Qt::NoPen);
+    m_painter->setBrush(ToColor(argb));
+    m_painter->drawRoundedRect(QRectF(ToQRect(rect)), round / 2.0, round / 2.0);
+    m_painter->restore();
+}
+
 void QtRenderEngine::DrawBorder(const UiRect& rect, int width, uint32_t argb, int round) {
     if (m_painter == nullptr || rect.IsEmpty() || width <= 0)
         return;

@@ -67,6 +67,7 @@ public:
     void PushClip(const UiRect& rect) override;
     void PopClip() override;
     void FillRect(const UiRect& rect, uint32_t argb) override;
+    void FillRoundRect(const UiRect& rect, uint32_t argb, int round) override;
     void DrawBorder(const UiRect& rect, int width, uint32_t argb, int round) override;
     void DrawLine(UiPoint from, UiPoint to, int width, uint32_t argb) override;
     void FillGradient(const UiRect& rect, uint32_t from, uint32_t to, bool horizontal) override;
