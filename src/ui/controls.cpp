@@ -553,6 +553,15 @@ AttrResult CSliderUI::SetAttribute(std::string_view name, std::string_view value
          [](C& c, std::string_view v) {
              return WithImage(v, [&](ImageDescription d) { c.m_thumbPushedImage = std::move(d); });
          }},
+        {"thumbdisabledimage",
+         [](C& c, std::string_view v) {
+             return WithImage(v,
+                              [&](ImageDescription d) { c.m_thumbDisabledImage = std::move(d); });
+         }},
+        {"disabledbkimage",
+         [](C& c, std::string_view v) {
+             return WithImage(v, [&](ImageDescription d) { c.m_disabledBkImage = std::move(d); });
+         }},
         {"sendmove", [](C&, std::string_view v) { return ParseBool(v).has_value(); }},
     };
     AttrResult r = kTable.Apply(*this, name, value);
@@ -561,7 +570,20 @@ AttrResult CSliderUI::SetAttribute(std::string_view name, std::string_view value
     return CProgressUI::SetAttribute(name, value);
 }
 
+void CSliderUI::PaintBkImage(IRenderEngine& render) {
+    if (!IsEnabled() && !m_disabledBkImage.IsEmpty()) {
+        DrawImage(render, m_disabledBkImage);
+        return;
+    }
+    CProgressUI::PaintBkImage(render);
+}
+
 void CSliderUI::PaintStatusImage(IRenderEngine& render) {
+    // Off, the slider shows its track and its thumb off, and no value bar.
+    if (!IsEnabled() && !m_thumbDisabledImage.IsEmpty()) {
+        render.DrawImage(GetThumbRect(), m_thumbDisabledImage, 0, 255);
+        return;
+    }
     CProgressUI::PaintStatusImage(render);
     const ImageDescription* image = &m_thumbImage;
     if (m_captured && !m_thumbPushedImage.IsEmpty()) {

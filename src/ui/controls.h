@@ -189,6 +189,8 @@ public:
 
     void DoEvent(TEventUI& event) override;
     AttrResult SetAttribute(std::string_view name, std::string_view value) override;
+    // Off, the track and thumb take their "disabled" pictures where given.
+    void PaintBkImage(IRenderEngine& render) override;
     void PaintStatusImage(IRenderEngine& render) override;
 
 private:
@@ -199,6 +201,8 @@ private:
     ImageDescription m_thumbImage;
     ImageDescription m_thumbHotImage;
     ImageDescription m_thumbPushedImage;
+    ImageDescription m_thumbDisabledImage;
+    ImageDescription m_disabledBkImage;
 };
 
 // A one-line text field. Limits: maximum length in characters, digits only,

@@ -165,6 +165,20 @@ TEST_F(RenderTest, ARoundedControlIsFilledInsideItsCorners) {
     EXPECT_EQ(img.pixel(50, 20), 0xFFFF0000u) << "the middle of an edge";
 }
 
+// A slider that is off shows its "disabled" track, not the usual one.
+TEST_F(RenderTest, ASliderThatIsOffLooksOff) {
+    auto slider = [](const char* enabled) {
+        return std::string(
+                   "<Window size=\"100,100\"><VerticalLayout><Slider float=\"true\" "
+                   "pos=\"20,20,80,80\" thumbsize=\"0,0\" value=\"0\" "
+                   "bkimage=\"img/red.png\" disabledbkimage=\"img/square.svg\" "
+                   "enabled=\"") +
+               enabled + "\"/></VerticalLayout></Window>";
+    };
+    EXPECT_EQ(Render(slider("true")).pixel(50, 50), 0xFFFF0000u);
+    EXPECT_EQ(Render(slider("false")).pixel(50, 50), 0xFF00FF00u);
+}
+
 // A centred underlined caption (a link) has its underline under its text,
 // not from its box's left edge.
 TEST_F(RenderTest, ACentredUnderlineLiesUnderItsText) {
