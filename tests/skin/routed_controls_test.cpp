@@ -16,20 +16,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The names of every control in the skin's layouts (not the language files).
-std::set<std::string> LayoutNames() {
-    std::set<std::string> names;
+// Hands `take` every layout of the skin (not the language files), parsed.
+template <class Take>
+void ForEachLayout(Take take) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(QUILLON_SKIN_DIR)) {
         const fs::path& path = entry.path();
         if (!entry.is_regular_file() || path.extension() != ".xml" ||
             path.filename().string().rfind("lan_", 0) == 0)
             continue;
         pugi::xml_document doc;
-        if (!doc.load_file(path.c_str()))
-            continue;
+        if (doc.load_file(path.c_str()))
+            take(path, doc);
+    }
+}
+
+// The names of every control in the skin's layouts.
+std::set<std::string> LayoutNames() {
+    std::set<std::string> names;
+    ForEachLayout([&names](const fs::path&, const pugi::xml_document& doc) {
         for (pugi::xpath_node found : doc.select_nodes("//*[@name]"))
             names.insert(found.node().attribute("name").value());
-    }
+    });
     return names;
 }
 
@@ -106,14 +113,7 @@ std::vector<std::string> NamedPictures(const pugi::xml_document& doc) {
 
 TEST(SkinPictures, EveryPictureALayoutNamesIsThere) {
     size_t checked = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(QUILLON_SKIN_DIR)) {
-        const fs::path& path = entry.path();
-        if (!entry.is_regular_file() || path.extension() != ".xml" ||
-            path.filename().string().rfind("lan_", 0) == 0)
-            continue;
-        pugi::xml_document doc;
-        if (!doc.load_file(path.c_str()))
-            continue;
+    ForEachLayout([&checked](const fs::path& path, const pugi::xml_document& doc) {
         for (std::string picture : NamedPictures(doc)) {
             for (char& c : picture)
                 c = c == '\\' ? '/' : c;
@@ -121,7 +121,7 @@ TEST(SkinPictures, EveryPictureALayoutNamesIsThere) {
                 << fs::relative(path, QUILLON_SKIN_DIR).string() << " names " << picture;
             ++checked;
         }
-    }
+    });
     EXPECT_GT(checked, 50u);
 }
 
